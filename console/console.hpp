@@ -1,0 +1,58 @@
+#pragma once
+// The one interface through which the program reaches the machine: screen, keyboard, tones and
+// file reading. Backends (window, terminal, headless) implement it over one shared screen model.
+
+#include "console/geometry.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// A file opened for reading, character by character. Closed when destroyed.
+class InputFile {
+  public:
+    virtual ~InputFile() = default;
+    // The next character, or nothing at the end of the file: its physical end or a Ctrl-Z (26).
+    virtual std::optional<unsigned char> read_char() = 0;
+};
+
+class Console {
+  public:
+    virtual ~Console() = default;
+
+    // 640 x 480, 16 colours, cleared to colour 0; 80 x 30 text cells of 8 x 16 pixels; cursor (1, 1).
+    virtual void set_mode_graphics() = 0;
+    // 80 x 25 text, light grey (7) on black, cursor (1, 1).
+    virtual void set_mode_text() = 0;
+    // Blank screen, cursor (1, 1).
+    virtual void clear_screen() = 0;
+    // Foreground colour 0-15 for later text.
+    virtual void set_color(int color) = 0;
+    // Rows 1-30 (1-25 in text mode), columns 1-80.
+    virtual void locate(Cell cell) = 0;
+    // Prints at the cursor with the current colour; a line end moves to column 1 of the next row.
+    virtual void print_text(std::string_view text, bool line_end) = 0;
+    // Fills top_left..bottom_right (corners included) with fill, then draws a one-pixel frame in
+    // border on the rectangle one pixel larger on every side.
+    virtual void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) = 0;
+    // Returns at once (waiting at most about a millisecond): empty when no key waits, one
+    // character for an ordinary key, two (code 0 first) for an extended key.
+    virtual std::string poll_key() = 0;
+    // Queues a tone of 37-32767 Hz; length in the PC's units (0.5 lasts 27.5 ms). Waits while the
+    // queue is full.
+    virtual void play_tone(int freq_hz, double length) = 0;
+    // Turns on the console's own Caps Lock: letter keys deliver upper-case letters from then on.
+    // The system's keyboard state is never touched.
+    virtual void caps_lock_on() = 0;
+    // Stops any tone and finishes the console; the text on screen stays for the user. The caller
+    // returns from its loop afterwards and the program exits with code 0.
+    virtual void end_program() = 0;
+    // Opens a regular file by name for reading; nothing when it cannot be opened or is not a
+    // regular file (a folder, FIFO or device), so that reading can never hang.
+    virtual std::unique_ptr<InputFile> open_file(const std::string& name) = 0;
+};
+
+} // namespace console

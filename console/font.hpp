@@ -1,0 +1,17 @@
+#pragma once
+// The PC's 8 x 16 font in code-page-437 order, compiled into the program.
+
+#include <cstdint>
+#include <span>
+
+namespace console::font {
+
+inline constexpr int glyph_height = 16;
+
+// Sixteen rows of a glyph, top first; bit 7 of a row is its leftmost pixel.
+std::span<const std::uint8_t, glyph_height> glyph(unsigned char code);
+
+// The Unicode character that the glyph shows (code 1 is U+263A, the smiley face).
+char32_t unicode(unsigned char code);
+
+} // namespace console::font

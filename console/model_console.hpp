@@ -1,0 +1,45 @@
+#pragma once
+// The part of every backend that is the same everywhere: the screen model, the tone queue, the
+// console's own Caps Lock and file reading. A backend adds how keys arrive and how the screen
+// and tones reach the user.
+
+#include "console/console.hpp"
+#include "console/screen.hpp"
+#include "console/tones.hpp"
+
+namespace console {
+
+class ModelConsole : public Console {
+  public:
+    ModelConsole(Clock& clock, AudioSink& sink) : tones_(clock, sink) {}
+
+    void set_mode_graphics() override;
+    void set_mode_text() override;
+    void clear_screen() override;
+    void set_color(int color) override;
+    void locate(Cell cell) override;
+    void print_text(std::string_view text, bool line_end) override;
+    void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) override;
+    void play_tone(int freq_hz, double length) override;
+    void caps_lock_on() override { caps_lock_ = true; }
+    void end_program() override;
+    std::unique_ptr<InputFile> open_file(const std::string& name) override;
+
+    [[nodiscard]] const ScreenModel& screen() const { return screen_; }
+    [[nodiscard]] bool caps_lock() const { return caps_lock_; }
+    [[nodiscard]] bool ended() const { return ended_; }
+
+  protected:
+    // A letter as the console's Caps Lock delivers it: upper case when on, unless shifted.
+    [[nodiscard]] char apply_caps_lock(char typed, bool shift_held) const;
+    // Called after every change of the screen, for the backend to show it.
+    virtual void screen_changed() {}
+
+  private:
+    ScreenModel screen_;
+    ToneQueue tones_;
+    bool caps_lock_ = false;
+    bool ended_ = false;
+};
+
+} // namespace console

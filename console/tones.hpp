@@ -1,0 +1,64 @@
+#pragma once
+// The tone queue of the PC speaker, driven by a clock that is given to it so that tests run on a
+// fake clock and never sleep.
+
+#include <chrono>
+#include <deque>
+#include <vector>
+
+namespace console {
+
+using Duration = std::chrono::nanoseconds;
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    [[nodiscard]] virtual Duration now() = 0;
+    virtual void sleep_for(Duration d) = 0;
+};
+
+struct Tone {
+    int freq_hz = 0;
+    Duration start{};  // on the clock of the queue
+    Duration length{}; // exact, before any rounding to samples
+};
+
+// One period of the speaker timer: 2048 / 1193180 s.
+inline constexpr double timer_period_s = 2048.0 / 1193180.0;
+
+// How long a tone of the given length lasts: u + floor(u / 2) timer periods, u = length * 22
+// rounded (0.5 lasts 27.5 ms, 2 lasts 113.3 ms).
+Duration tone_duration(double length);
+
+// Where tones go: a sound device, or nowhere (the timing stays the same either way).
+class AudioSink {
+  public:
+    virtual ~AudioSink() = default;
+    virtual void tone_queued(const Tone& tone) = 0;
+    // Silences the sink at once, dropping every queued tone.
+    virtual void stop() = 0;
+};
+
+class SilentSink final : public AudioSink {
+  public:
+    void tone_queued(const Tone&) override {}
+    void stop() override {}
+};
+
+class ToneQueue {
+  public:
+    ToneQueue(Clock& clock, AudioSink& sink) : clock_(clock), sink_(sink) {}
+
+    // Waits (on the clock) while the queue is full, then queues the tone to start when the one
+    // before it ends, and returns. freq_hz is clamped to 37-32767.
+    void play_tone(int freq_hz, double length);
+    // Stops the sounding tone and drops the queued ones.
+    void stop();
+
+  private:
+    Clock& clock_;
+    AudioSink& sink_;
+    std::deque<Tone> queue_; // tones not yet finished, the sounding one first
+};
+
+} // namespace console

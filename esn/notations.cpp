@@ -1,0 +1,1 @@
+#include "esn/notations.hpp"

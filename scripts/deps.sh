@@ -1,0 +1,36 @@
+# Sourced by test.sh and run.sh: installs the Debian packages a script needs and a fresh machine
+# lacks, through sudo when not root, and nothing when all are there.
+
+# What building the program needs.
+PARVONITE_BUILD_PACKAGES=(
+    build-essential cmake pkg-config
+    libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
+    console-data
+    libcli11-dev libssl-dev
+)
+
+# What the tests need on top of that.
+PARVONITE_TEST_PACKAGES=(
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    tmux
+    python3 python3-stdnum
+    xvfb xdotool x11-apps
+)
+
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
