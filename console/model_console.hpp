@@ -9,6 +9,14 @@
 
 namespace console {
 
+// What code 7 in printed text sounds: a short 800 Hz tone.
+inline constexpr int beep_freq_hz = 800;
+inline constexpr double beep_length = 4.0;
+
+// Opens a regular file for reading; nothing for anything else, without ever blocking. Reads
+// are buffered; the end is the physical end or the first Ctrl-Z (26).
+std::unique_ptr<InputFile> open_regular_file(const std::string& name);
+
 class ModelConsole : public Console {
   public:
     ModelConsole(Clock& clock, AudioSink& sink) : tones_(clock, sink) {}
@@ -34,6 +42,7 @@ class ModelConsole : public Console {
     [[nodiscard]] char apply_caps_lock(char typed, bool shift_held) const;
     // Called after every change of the screen, for the backend to show it.
     virtual void screen_changed() {}
+    [[nodiscard]] ToneQueue& tone_queue() { return tones_; }
 
   private:
     ScreenModel screen_;

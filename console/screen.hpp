@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,8 @@ class ScreenModel {
     void clear_screen();
     void set_color(int color);
     void locate(Cell cell);
-    // Returns how many beeps (code 7) the text held, for the console to sound.
+    // Returns how many beeps (code 7) the text held, for the console to sound. Text that ends in
+    // column 80 leaves the cursor in column 81, a pending wrap to the next row.
     int print_text(std::string_view text, bool line_end);
     void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border);
 
@@ -58,7 +60,20 @@ class ScreenModel {
     // Rises with every change, so that a backend redraws only when something changed.
     [[nodiscard]] std::uint64_t version() const { return version_; }
 
+    // The last row that scrolls (29 in graphics mode, 24 in text mode); the row below it stays
+    // put when the rows above scroll, as in the PC's text viewport.
+    [[nodiscard]] int scroll_bottom_row() const { return rows() - 1; }
+
   private:
+    void reset(bool graphics);
+    void changed() { ++version_; }
+    void put_char(unsigned char code);
+    void new_line();
+    void scroll_up();
+    void clear_cells(int first_row, int last_row);
+    void draw_glyph(Cell c, unsigned char code, int color);
+    void fill_rect(Pixel top_left, Pixel bottom_right, int color);
+
     bool graphics_ = false;
     Cell cursor_{};
     int color_ = color::light_grey;
@@ -66,5 +81,16 @@ class ScreenModel {
     std::vector<CellContent> cells_;
     std::uint64_t version_ = 0;
 };
+
+// The text grid, one line per row ending in '\n': trailing spaces cut, trailing empty rows
+// dropped. Characters outside printable ASCII show as the Unicode character of their glyph in
+// UTF-8, or as '?' when utf8 is false, so the dump never holds a control character.
+[[nodiscard]] std::string dump_text(const ScreenModel& screen, bool utf8 = true);
+// The same extent as dump_text, one hex digit (0-f) per cell for the colour of each character
+// that is not a space, a space for spaces.
+[[nodiscard]] std::string dump_colors(const ScreenModel& screen);
+// One hex digit per cell for cell_background(), trailing '0's cut and trailing empty rows
+// dropped: shows the panels beneath the text.
+[[nodiscard]] std::string dump_backgrounds(const ScreenModel& screen);
 
 } // namespace console

@@ -1,0 +1,15 @@
+#include "console/font.hpp"
+
+#include "console/font_data.hpp"
+
+namespace console::font {
+
+std::span<const std::uint8_t, glyph_height> glyph(unsigned char code) {
+    return std::span<const std::uint8_t, glyph_height>(detail::glyphs[code]);
+}
+
+char32_t unicode(unsigned char code) {
+    return detail::unicode_of[code];
+}
+
+} // namespace console::font

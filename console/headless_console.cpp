@@ -1,0 +1,48 @@
+#include "console/headless_console.hpp"
+
+#include "console/png.hpp"
+
+namespace console {
+
+namespace {
+constexpr char esc = 27;
+} // namespace
+
+void HeadlessConsole::push_keys(std::string_view text, bool shift_held) {
+    for (const char ch : text) {
+        script_.push_back(ScriptedKey{std::string(1, ch), shift_held});
+    }
+}
+
+void HeadlessConsole::push_extended(unsigned char scan_code) {
+    script_.push_back(ScriptedKey{std::string{'\0', static_cast<char>(scan_code)}, false});
+}
+
+void HeadlessConsole::push_esc() {
+    script_.push_back(ScriptedKey{std::string(1, esc), false});
+}
+
+void HeadlessConsole::push_idle(int polls) {
+    for (int i = 0; i < polls; ++i) {
+        script_.push_back(ScriptedKey{});
+    }
+}
+
+std::string HeadlessConsole::poll_key() {
+    clock.advance(poll_time);
+    if (script_.empty()) {
+        return {};
+    }
+    ScriptedKey next = std::move(script_.front());
+    script_.pop_front();
+    if (next.key.size() == 1) {
+        next.key[0] = apply_caps_lock(next.key[0], next.shift_held);
+    }
+    return next.key;
+}
+
+void HeadlessConsole::write_png(const std::filesystem::path& path) const {
+    png::write_screen(path, screen());
+}
+
+} // namespace console

@@ -1,0 +1,138 @@
+#include "console/model_console.hpp"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+constexpr unsigned char ctrl_z = 26;
+
+class PosixInputFile final : public InputFile {
+  public:
+    explicit PosixInputFile(int fd) : fd_(fd) {}
+    PosixInputFile(const PosixInputFile&) = delete;
+    PosixInputFile& operator=(const PosixInputFile&) = delete;
+    ~PosixInputFile() override { ::close(fd_); }
+
+    std::optional<unsigned char> read_char() override {
+        if (at_end_) {
+            return std::nullopt;
+        }
+        if (next_ == filled_ && !refill()) {
+            at_end_ = true;
+            return std::nullopt;
+        }
+        const auto ch = static_cast<unsigned char>(buffer_[next_++]);
+        if (ch == ctrl_z) {
+            at_end_ = true;
+            return std::nullopt;
+        }
+        return ch;
+    }
+
+  private:
+    // A read error ends the file like its physical end: the reader sees what came before.
+    bool refill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            next_ = 0;
+            filled_ = static_cast<std::size_t>(n);
+            return true;
+        }
+    }
+
+    int fd_;
+    std::array<char, 4096> buffer_{};
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool at_end_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<InputFile> open_regular_file(const std::string& name) {
+    // O_NONBLOCK so that opening a FIFO without a writer returns at once; fstat then refuses it.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixInputFile>(fd);
+}
+
+void ModelConsole::set_mode_graphics() {
+    screen_.set_mode_graphics();
+    screen_changed();
+}
+
+void ModelConsole::set_mode_text() {
+    screen_.set_mode_text();
+    screen_changed();
+}
+
+void ModelConsole::clear_screen() {
+    screen_.clear_screen();
+    screen_changed();
+}
+
+void ModelConsole::set_color(int color) {
+    screen_.set_color(color);
+    screen_changed();
+}
+
+void ModelConsole::locate(Cell cell) {
+    screen_.locate(cell);
+    screen_changed();
+}
+
+void ModelConsole::print_text(std::string_view text, bool line_end) {
+    const int beeps = screen_.print_text(text, line_end);
+    screen_changed();
+    for (int i = 0; i < beeps; ++i) {
+        tones_.play_tone(beep_freq_hz, beep_length);
+    }
+}
+
+void ModelConsole::draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) {
+    screen_.draw_panel(top_left, bottom_right, fill, border);
+    screen_changed();
+}
+
+void ModelConsole::play_tone(int freq_hz, double length) {
+    tones_.play_tone(freq_hz, length);
+}
+
+void ModelConsole::end_program() {
+    tones_.stop();
+    ended_ = true;
+}
+
+std::unique_ptr<InputFile> ModelConsole::open_file(const std::string& name) {
+    return open_regular_file(name);
+}
+
+char ModelConsole::apply_caps_lock(char typed, bool shift_held) const {
+    const bool letter = (typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z');
+    if (!caps_lock_ || !letter) {
+        return typed;
+    }
+    const char base = static_cast<char>(typed | 0x20); // ASCII lower case
+    return shift_held ? base : static_cast<char>(base - 'a' + 'A');
+}
+
+} // namespace console

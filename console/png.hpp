@@ -1,0 +1,42 @@
+#pragma once
+// PNG files of the screen: written with the palette for looking at a screen and for test
+// fixtures, and read back as RGB to compare with them.
+
+#include "console/screen.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace console::png {
+
+class PngError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RgbImage {
+    int width_px = 0;
+    int height_px = 0;
+    std::vector<Rgb> pixels; // row-major
+
+    [[nodiscard]] Rgb at(Pixel p) const {
+        return pixels[static_cast<std::size_t>(p.y_px * width_px + p.x_px)];
+    }
+    friend bool operator==(const RgbImage&, const RgbImage&) = default;
+};
+
+// Writes palette indices as an indexed PNG with the given palette. Throws PngError on failure.
+void write_indexed(const std::filesystem::path& path, int width_px, int height_px,
+                   std::span<const std::uint8_t> indices, const std::array<Rgb, 16>& colors);
+
+// Writes the screen's framebuffer with the PC palette. Throws PngError on failure.
+void write_screen(const std::filesystem::path& path, const ScreenModel& screen);
+
+// Reads any PNG as 8-bit RGB (alpha dropped). Throws PngError on failure.
+[[nodiscard]] RgbImage read_rgb(const std::filesystem::path& path);
+
+// The screen's framebuffer as RGB, to compare with read_rgb.
+[[nodiscard]] RgbImage to_rgb(const ScreenModel& screen);
+
+} // namespace console::png
