@@ -1,0 +1,90 @@
+#include "ticker/ticker.hpp"
+
+#include "ticker/entry_reader.hpp"
+
+#include <cassert>
+#include <utility>
+
+namespace ticker {
+
+void MessageList::add(std::string entry) {
+    if (!full()) {
+        entries_[static_cast<std::size_t>(++count_)] = std::move(entry);
+    }
+}
+
+const std::string& MessageList::at(int index) const {
+    assert(index >= 0 && index <= last_index);
+    return entries_[static_cast<std::size_t>(index)];
+}
+
+std::string& MessageList::at(int index) {
+    assert(index >= 0 && index <= last_index);
+    return entries_[static_cast<std::size_t>(index)];
+}
+
+const std::vector<std::string_view>& builtin_messages() {
+    // Each at most message_width characters, so that every one wipes out the one before.
+    static const std::vector<std::string_view> messages{
+        "Type an ESN on the HEX, AMPS or TACS row.",
+        "HEX row: type 8 hex digits, 0-9 and A-F.",
+        "AMPS row: 3 digits maker code, 8 digits serial.",
+        "TACS row: 11 digits, XX WW UU and TTTTT.",
+        "The \"/\" separators appear by themselves.",
+        "A full row converts at once into all three.",
+        "\"+\" moves up a row, Enter moves down.",
+        "\"-\" deletes the last digit typed.",
+        "Esc leaves the program.",
+        "A file named kesmit in the current directory",
+        "replaces these messages with its own.",
+        wrap_mark,
+    };
+    return messages;
+}
+
+std::string message_line_text(std::string_view entry) {
+    std::string text(entry.substr(0, message_line_cols));
+    for (char& c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if ((code >= 9 && code <= 13) || (code >= 28 && code <= 31)) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+void Ticker::load_messages(console::Console& con, const std::string& file_name) {
+    messages_ = MessageList{};
+    if (auto file = con.open_file(file_name)) {
+        read_messages(*file, messages_);
+    } // the file is closed here
+    // A file of nothing but blanks and line ends reads as one empty entry: it holds no message.
+    using_builtin_ = messages_.count() == 0 ||
+                     (messages_.count() == 1 && messages_.at(MessageList::first_index).empty());
+    if (using_builtin_) {
+        messages_ = MessageList{};
+        for (const std::string_view message : builtin_messages()) {
+            messages_.add(std::string(message));
+        }
+    }
+}
+
+void Ticker::advance_ticker(console::Console& con) {
+    // Tested before padding, so a "0" first entry is itself shown once padded, and is no longer
+    // a wrap mark after that.
+    if (messages_.at(index_) == wrap_mark) {
+        index_ = MessageList::first_index;
+    }
+    std::string& entry = messages_.at(index_);
+    if (entry.size() < message_width) {
+        entry.resize(message_width, ' ');
+    }
+    con.set_color(message_color);
+    con.locate(message_cell);
+    con.print_text(message_line_text(entry), true);
+    // Without a wrap mark the index runs on over empty entries, and starts again after the last.
+    index_ = index_ == MessageList::last_index ? MessageList::first_index : index_ + 1;
+    con.set_color(color_after_message);
+}
+
+} // namespace ticker

@@ -1,0 +1,83 @@
+#pragma once
+// The message line below the form: the entries of the message file, shown one after the other in
+// row 23 each time the entry loop calls advance_ticker, starting again after the wrap mark "0".
+
+#include "console/console.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ticker {
+
+// The message file, looked up in the current directory.
+inline constexpr std::string_view message_file_name = "kesmit";
+// The entry that sends the ticker back to the first one.
+inline constexpr std::string_view wrap_mark = "0";
+
+// Where and how a message shows.
+inline constexpr console::Cell message_cell{23, 23};
+inline constexpr int message_color = console::color::light_magenta;
+inline constexpr int color_after_message = console::color::yellow;
+// Every entry is lengthened with spaces to this width, which wipes an earlier message as wide.
+inline constexpr std::size_t message_width = 50;
+// Columns 23 to 80: what is shown of an entry, so that the line never leaves its row.
+inline constexpr auto message_line_cols =
+    static_cast<std::size_t>(console::text_cols - message_cell.col + 1);
+
+// Entries at indices 0 to 255, filled from 1; those not filled hold the empty text.
+class MessageList {
+  public:
+    static constexpr int first_index = 1;
+    static constexpr int last_index = 255;
+
+    // Puts entry at the next free index; ignored when the list is full.
+    void add(std::string entry);
+    [[nodiscard]] bool full() const { return count_ == last_index; }
+    // How many entries were added.
+    [[nodiscard]] int count() const { return count_; }
+    // index 0-255.
+    [[nodiscard]] const std::string& at(int index) const;
+    [[nodiscard]] std::string& at(int index);
+
+  private:
+    std::array<std::string, last_index + 1> entries_{};
+    int count_ = 0;
+};
+
+// The messages shown when there is no message file, or one without any text: how to use the
+// form, and how to replace these messages. They end in the wrap mark.
+[[nodiscard]] const std::vector<std::string_view>& builtin_messages();
+
+// What print_text is given for an entry: its first 58 characters, the columns left in row 23,
+// with every control code that would move the cursor or clear the screen (9-13, 28-31) shown
+// as a space, so that each character takes exactly one cell of the row.
+[[nodiscard]] std::string message_line_text(std::string_view entry);
+
+// The message list and the index of the entry to show next, for the whole run.
+class Ticker {
+  public:
+    // Reads the message file into the list, through the console's file reading. When the file
+    // cannot be opened (also when it is a folder, FIFO or device) or holds no entry (nothing, or
+    // one empty entry: a file of blanks and line ends), the list gets builtin_messages() instead.
+    void load_messages(console::Console& con,
+                       const std::string& file_name = std::string(message_file_name));
+    // Shows the entry at the index in row 23 from column 23 and moves the index on.
+    void advance_ticker(console::Console& con);
+    // The index back to the first entry, as at start-up.
+    void reset_index() { index_ = MessageList::first_index; }
+
+    [[nodiscard]] const MessageList& messages() const { return messages_; }
+    [[nodiscard]] int index() const { return index_; }
+    // True when the list holds the built-in messages instead of the file's.
+    [[nodiscard]] bool using_builtin() const { return using_builtin_; }
+
+  private:
+    MessageList messages_;
+    int index_ = MessageList::first_index;
+    bool using_builtin_ = false;
+};
+
+} // namespace ticker
