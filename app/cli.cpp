@@ -1,0 +1,69 @@
+#include "app/cli.hpp"
+
+#include "app/version.hpp"
+
+namespace app {
+
+Options parse_options(std::span<const std::string_view> args) {
+    Options options;
+    for (std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            options.action = Options::Action::help;
+            return options;
+        }
+        if (arg == "--version") {
+            options.action = Options::Action::version;
+            return options;
+        }
+        Backend wanted = Backend::automatic;
+        if (arg == "--window") {
+            wanted = Backend::window;
+        } else if (arg == "--terminal") {
+            wanted = Backend::terminal;
+        } else {
+            options.action = Options::Action::usage_error;
+            options.error = (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                            std::string(arg) + "'";
+            return options;
+        }
+        if (options.backend != Backend::automatic && options.backend != wanted) {
+            options.action = Options::Action::usage_error;
+            options.error = "--window and --terminal cannot be given together";
+            return options;
+        }
+        options.backend = wanted;
+    }
+    return options;
+}
+
+std::string help_text(std::string_view program) {
+    std::string text = "Usage: ";
+    text += program;
+    text += R"( [--window | --terminal]
+
+Converts the Electronic Serial Number (ESN) of a cellular handset between its three notations:
+8 hex digits, AMPS MMM/SSSSSSSS and TACS XX/WW/UU/TTTTT. Type an ESN on any row of the form;
+when the row is full, all three rows show it.
+
+Keys:
+  0-9, A-F   type on the current row (the program keeps its own Caps Lock on)
+  Enter      move down a row        +   move up a row
+  -          delete the last character
+  Esc        leave
+
+The line below the form shows the messages of the file 'kesmit' in the current directory,
+or built-in hints when there is none.
+
+Options:
+  --window     show the form in a window (needs a display: DISPLAY or WAYLAND_DISPLAY)
+  --terminal   show the form in this terminal (at least 80 x 30)
+  --help       show this help and exit
+  --version    show the version and exit
+
+Without an option the window is used when a display is available, else the terminal when
+standard input and output are terminals.
+)";
+    return text;
+}
+
+} // namespace app

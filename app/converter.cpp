@@ -1,0 +1,258 @@
+#include "app/converter.hpp"
+
+#include <array>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+using console::Cell;
+using console::Pixel;
+namespace color = console::color;
+
+constexpr char esc_key = 27;
+constexpr char enter_key = 13;
+constexpr char marker_code = 1;
+
+struct Panel {
+    Pixel top_left;
+    Pixel bottom_right;
+    int fill;
+    int border;
+};
+
+constexpr Panel frame_panel{{180, 150}, {440, 290}, color::dark_grey, color::white};
+constexpr std::array<Panel, 4> boxes{{
+    {{210, 188}, {400, 210}, color::black, color::light_blue}, // TACS
+    {{220, 220}, {355, 240}, color::black, color::light_red},  // HEX
+    {{210, 250}, {400, 275}, color::black, color::light_blue}, // AMPS
+    {{250, 157}, {365, 176}, color::black, color::cyan},       // title
+}};
+
+struct Label {
+    Cell at;
+    std::string_view text;
+};
+
+constexpr std::array<Label, 3> labels{{
+    {{tacs_row, 28}, "TACS ESN:00/00/00/00000"},
+    {{hex_row, 29}, "HEX ESN:00000000"},
+    {{amps_row, 28}, "AMPS ESN:000/00000000"},
+}};
+
+// Separator columns and the column at which a row is complete.
+struct RowLayout {
+    std::array<int, 3> separators; // 0 where the row has fewer
+    int complete_col;
+};
+
+RowLayout layout_of(int row) {
+    switch (row) {
+    case tacs_row:
+        return {{39, 42, 45}, 51};
+    case amps_row:
+        return {{40, 0, 0}, 49};
+    default:
+        return {{0, 0, 0}, 45};
+    }
+}
+
+bool is_separator(int row, int col) {
+    for (int sep : layout_of(row).separators) {
+        if (sep != 0 && sep == col) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_accepted(char a) {
+    return a == enter_key || a == esc_key || a == '+' || a == '-' || (a >= '0' && a <= '9') ||
+           (a >= 'A' && a <= 'F');
+}
+
+bool is_digit_or_letter(char a) { return (a >= '0' && a <= '9') || (a >= 'A' && a <= 'F'); }
+
+// The digits sound 175 to 1575 Hz; "0" and every other key 1750 Hz.
+int key_tone_hz(char a) {
+    const int v = (a >= '1' && a <= '9') ? a - '0' : 10;
+    return 175 * v;
+}
+
+} // namespace
+
+int column_of(int row, int pos) {
+    int col = first_value_col + pos;
+    for (int sep : layout_of(row).separators) {
+        if (sep != 0 && sep <= col) {
+            ++col;
+        }
+    }
+    return col;
+}
+
+Converter::Converter(console::Console& console, std::string version)
+    : console_(console), version_(std::move(version)) {}
+
+void Converter::start() {
+    console_.caps_lock_on();
+    ticker_.load_messages(console_);
+    console_.set_mode_graphics();
+    console_.set_color(color::yellow);
+    draw_form();
+    state_ = EntryState{};
+    ticker_.reset_index();
+}
+
+void Converter::draw_form() {
+    console_.draw_panel(frame_panel.top_left, frame_panel.bottom_right, frame_panel.fill,
+                        frame_panel.border);
+    console_.locate({8, 30});
+    console_.print_text("Version " + version_, true);
+    for (const Panel& p : boxes) {
+        console_.draw_panel(p.top_left, p.bottom_right, p.fill, p.border);
+    }
+    console_.locate({11, 33});
+    console_.print_text("ESN Parvonite", true);
+    console_.set_color(color::white);
+    for (const Label& label : labels) {
+        console_.locate(label.at);
+        console_.print_text(label.text, true);
+    }
+}
+
+int Converter::run() {
+    start();
+    while (poll_once()) {
+    }
+    return 0;
+}
+
+bool Converter::poll_once() {
+    if (!running_) {
+        return false;
+    }
+    const std::string key = console_.poll_key();
+    if (++state_.poll_counter == polls_per_ticker_step) {
+        state_.poll_counter = 0;
+        ticker_.advance_ticker(console_);
+    }
+    if (!key.empty() && is_accepted(key.front())) {
+        handle_key(key);
+    }
+    return running_;
+}
+
+void Converter::handle_key(std::string_view key) {
+    const char a = key.front();
+    if (a == esc_key) {
+        console_.set_mode_text();
+        console_.clear_screen();
+        console_.print_text("Chippety do dah!", true);
+        console_.end_program();
+        running_ = false;
+        return;
+    }
+
+    console_.play_tone(key_tone_hz(a), 0.5);
+
+    // The marker left by the previous key gives way to the template digit.
+    console_.locate({state_.row, state_.col});
+    console_.set_color(color::white);
+    console_.print_text("0", true);
+
+    if (a == '+' || a == enter_key) {
+        state_.row += (a == '+') ? -2 : 2;
+        state_.col = first_value_col;
+        state_.buffer.clear();
+        if (state_.row < tacs_row) {
+            state_.row = amps_row;
+        } else if (state_.row > amps_row) {
+            state_.row = tacs_row;
+        }
+    } else if (a == '-') {
+        delete_last();
+    }
+
+    console_.set_color(color::green);
+    console_.locate({state_.row, state_.col});
+    console_.print_text(std::string(1, marker_code), true);
+    console_.locate({state_.row, state_.col});
+
+    if (is_digit_or_letter(a)) {
+        console_.print_text(std::string(1, a), false);
+        state_.buffer.push_back(a);
+        ++state_.col;
+        complete_or_separate();
+    }
+}
+
+void Converter::delete_last() {
+    if (state_.buffer.empty()) {
+        state_.col = first_value_col;
+        return;
+    }
+    state_.buffer.pop_back();
+    const int n = static_cast<int>(state_.buffer.size());
+    // Back onto the freed character's cell, over a separator if one lies between.
+    state_.col = column_of(state_.row, n);
+    std::string shown;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && column_of(state_.row, i) != column_of(state_.row, i - 1) + 1) {
+            shown.push_back('/');
+        }
+        shown.push_back(state_.buffer[static_cast<std::size_t>(i)]);
+    }
+    console_.locate({state_.row, first_value_col});
+    console_.set_color(color::white);
+    console_.print_text(shown, false);
+}
+
+void Converter::complete_or_separate() {
+    const RowLayout layout = layout_of(state_.row);
+    if (state_.col == layout.complete_col) {
+        std::string hex;
+        switch (state_.row) {
+        case hex_row:
+            hex = state_.buffer;
+            break;
+        case amps_row:
+            hex = esn::encode_amps_entry(state_.buffer);
+            break;
+        default:
+            hex = esn::encode_tacs_entry(state_.buffer);
+            break;
+        }
+        show_results(esn::decode_hex_entry(hex));
+    } else if (is_separator(state_.row, state_.col)) {
+        console_.print_text("/", false);
+        ++state_.col;
+    }
+}
+
+void Converter::show_results(const esn::DecodedEsn& decoded) {
+    state_.col = first_value_col;
+    console_.set_color(color::white);
+    console_.locate({amps_row, first_value_col});
+    console_.print_text(decoded.m3 + "/" + decoded.s8, true);
+
+    std::string hex = decoded.hex;
+    if (esn::is_bad_hex(hex)) {
+        hex = "BAD ESN!";
+        console_.set_color(color::red);
+        console_.play_tone(100, 5);
+    }
+    console_.play_tone(1000, 2);
+    console_.play_tone(2000, 3);
+
+    console_.locate({hex_row, first_value_col});
+    console_.print_text(hex, true);
+
+    console_.set_color(color::white);
+    console_.locate({tacs_row, first_value_col});
+    console_.print_text(decoded.x2 + "/" + decoded.w2 + "/" + decoded.u2 + "/" + decoded.t5, true);
+    state_.buffer.clear();
+}
+
+} // namespace app

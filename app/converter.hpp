@@ -1,0 +1,61 @@
+#pragma once
+// The converter form: start-up, the entry loop and the result display.
+
+#include "console/console.hpp"
+#include "esn/notations.hpp"
+#include "ticker/ticker.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Rows of the form, top to bottom.
+inline constexpr int tacs_row = 13;
+inline constexpr int hex_row = 15;
+inline constexpr int amps_row = 17;
+// Every row's value begins here, right after its label.
+inline constexpr int first_value_col = 37;
+// Keyboard polls between two steps of the message line.
+inline constexpr int polls_per_ticker_step = 2000;
+
+struct EntryState {
+    int row = hex_row;
+    int col = first_value_col;
+    std::string buffer; // what was typed on the row, without separators
+    int poll_counter = 0;
+};
+
+// The screen column of the buffer position pos (0-based) on a row: the separators of the AMPS and
+// TACS rows take columns but no buffer positions.
+[[nodiscard]] int column_of(int row, int pos);
+
+class Converter {
+  public:
+    Converter(console::Console& console, std::string version);
+
+    // Caps Lock, the message file, the form; the entry state and the message line set to begin.
+    void start();
+    // One pass of the entry loop: one keyboard poll and what it leads to. False once Esc has
+    // ended the program.
+    bool poll_once();
+    // start() and then the entry loop until Esc; the program's exit code.
+    int run();
+
+    [[nodiscard]] const EntryState& state() const { return state_; }
+
+  private:
+    void draw_form();
+    void handle_key(std::string_view key);
+    void delete_last();
+    void complete_or_separate();
+    void show_results(const esn::DecodedEsn& decoded);
+
+    console::Console& console_;
+    std::string version_;
+    ticker::Ticker ticker_;
+    EntryState state_;
+    bool running_ = true;
+};
+
+} // namespace app

@@ -1,0 +1,100 @@
+#include "app/cli.hpp"
+#include "app/converter.hpp"
+#include "app/version.hpp"
+#include "console/sdl_audio.hpp"
+#include "console/sdl_window.hpp"
+#include "console/terminal_console.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool display_available() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+bool terminal_available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+std::unique_ptr<console::ModelConsole> open_console(app::Backend backend, console::Clock& clock,
+                                                    console::AudioSink& sink, std::string& error) {
+    using app::Backend;
+    if (backend == Backend::window) {
+        return console::open_window_console(clock, sink, error);
+    }
+    if (backend == Backend::terminal) {
+        return console::open_terminal_console(clock, sink, error);
+    }
+    std::string window_error;
+    if (display_available()) {
+        if (auto window = console::open_window_console(clock, sink, window_error)) {
+            return window;
+        }
+    }
+    if (terminal_available()) {
+        return console::open_terminal_console(clock, sink, error);
+    }
+    error = "no display and no terminal to show the form on";
+    if (!window_error.empty()) {
+        error += " (window: " + window_error + ")";
+    } else if (!display_available()) {
+        error += " (DISPLAY and WAYLAND_DISPLAY are not set, and standard input or output is "
+                 "not a terminal)";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view program = "parvonite";
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const app::Options options = app::parse_options(args);
+    switch (options.action) {
+    case app::Options::Action::help:
+        std::cout << app::help_text(program);
+        return 0;
+    case app::Options::Action::version:
+        std::cout << program << ' ' << app::version << '\n';
+        return 0;
+    case app::Options::Action::usage_error:
+        std::cerr << program << ": " << options.error << "\nTry '" << program
+                  << " --help' for more information.\n";
+        return 2;
+    case app::Options::Action::run:
+        break;
+    }
+
+    // Nothing is touched, not even the sound device, when no backend can run.
+    if (options.backend == app::Backend::automatic && !display_available() &&
+        !terminal_available()) {
+        std::cerr << program
+                  << ": no display and no terminal to show the form on (DISPLAY and "
+                     "WAYLAND_DISPLAY are not set, and standard input or output is not a "
+                     "terminal)\n";
+        return 1;
+    }
+
+    std::unique_ptr<console::SdlAudio> audio = console::open_sdl_audio();
+    console::SteadyClock steady_clock;
+    console::SilentSink silent_sink;
+    console::Clock& clock = audio ? static_cast<console::Clock&>(*audio) : steady_clock;
+    console::AudioSink& sink = audio ? static_cast<console::AudioSink&>(*audio) : silent_sink;
+
+    std::string error;
+    std::unique_ptr<console::ModelConsole> con = open_console(options.backend, clock, sink, error);
+    if (!con) {
+        std::cerr << program << ": " << error << '\n';
+        return 1;
+    }
+    app::Converter converter(*con, app::version);
+    return converter.run();
+}

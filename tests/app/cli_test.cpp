@@ -1,0 +1,46 @@
+#include "app/cli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace app {
+namespace {
+
+struct CliCase {
+    std::vector<std::string_view> args;
+    Options::Action action;
+    Backend backend;
+};
+
+TEST(CliTest, ParsesTheFewOptions) {
+    using A = Options::Action;
+    const std::vector<CliCase> cases{
+        {{}, A::run, Backend::automatic},
+        {{"--window"}, A::run, Backend::window},
+        {{"--terminal"}, A::run, Backend::terminal},
+        {{"--terminal", "--terminal"}, A::run, Backend::terminal},
+        {{"--help"}, A::help, Backend::automatic},
+        {{"-h"}, A::help, Backend::automatic},
+        {{"--version"}, A::version, Backend::automatic},
+        {{"--window", "--terminal"}, A::usage_error, Backend::window},
+        {{"kesmit"}, A::usage_error, Backend::automatic},
+        {{"--colour"}, A::usage_error, Backend::automatic},
+        {{"-"}, A::usage_error, Backend::automatic},
+    };
+    for (const CliCase& c : cases) {
+        const Options options = parse_options(c.args);
+        const std::string name = ::testing::PrintToString(c.args);
+        EXPECT_EQ(options.action, c.action) << name;
+        EXPECT_EQ(options.backend, c.backend) << name;
+        EXPECT_EQ(options.error.empty(), c.action != A::usage_error) << name;
+    }
+}
+
+TEST(CliTest, UsageErrorNamesTheArgument) {
+    const std::vector<std::string_view> args{"--frobnicate"};
+    EXPECT_NE(parse_options(args).error.find("--frobnicate"), std::string::npos);
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,291 @@
+#include "form_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace app::testing {
+namespace {
+
+using console::color::green;
+using console::color::red;
+using console::color::white;
+
+constexpr char enter = '\r';
+constexpr unsigned char marker = 1;
+
+std::string tacs_text(const FormDriver& form) { return form.row_text(tacs_row); }
+std::string hex_text(const FormDriver& form) { return form.row_text(hex_row); }
+std::string amps_text(const FormDriver& form) { return form.row_text(amps_row); }
+
+std::string row_value(const FormDriver& form, int row) {
+    return form.row_text(row).substr(first_value_col - 1);
+}
+
+TEST(ConverterTest, OneEntryOnTheAmpsRowStepByStep) {
+    FormDriver form;
+    form.type("\r");
+    EXPECT_EQ(form.state().row, amps_row);
+    EXPECT_EQ(form.cell(amps_row, 37), (console::CellContent{marker, green}));
+
+    form.type("130");
+    // The separator comes by itself after the third digit.
+    EXPECT_EQ(amps_text(form), "                           AMPS ESN:130/00000000");
+    EXPECT_EQ(form.cell(amps_row, 40), (console::CellContent{'/', green}));
+    EXPECT_EQ(form.state().col, 41);
+    EXPECT_EQ(form.state().buffer, "130");
+
+    form.type("12345678");
+    EXPECT_EQ(tacs_text(form), "                           TACS ESN:14/05/06/33468");
+    EXPECT_EQ(hex_text(form), "                            HEX ESN:82BC614E");
+    EXPECT_EQ(amps_text(form), "                           AMPS ESN:130/12345678");
+    for (int col = 37; col <= 48; ++col) {
+        EXPECT_EQ(form.cell(amps_row, col).color, white) << "column " << col;
+    }
+    EXPECT_EQ(form.state().row, amps_row);
+    EXPECT_EQ(form.state().col, 37);
+    EXPECT_TRUE(form.state().buffer.empty());
+
+    // Enter, then the digits 1 3 0 1 2 3 4 5 6 7 8, then the completion tones.
+    const std::vector<int> expected{1750, 175, 525, 1750, 175, 350, 525, 700,
+                                    875,  1050, 1225, 1400, 1000, 2000};
+    EXPECT_EQ(form.tone_freqs(), expected);
+    const auto& tones = form.console().tones();
+    ASSERT_EQ(tones.size(), expected.size());
+    EXPECT_EQ(tones[0].length, console::tone_duration(0.5));
+    EXPECT_EQ(tones[12].length, console::tone_duration(2));
+    EXPECT_EQ(tones[13].length, console::tone_duration(3));
+    EXPECT_EQ(tones[13].start, tones[12].end()) << "the 2000 Hz tone follows the 1000 Hz one";
+}
+
+struct EntryCase {
+    const char* name;
+    std::string keys;
+    std::string tacs, hex, amps;
+    int hex_color;
+    std::vector<int> result_tones;
+};
+
+class CompleteEntryTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(CompleteEntryTest, ShowsAllThreeRows) {
+    const EntryCase& c = GetParam();
+    FormDriver form;
+    const int row_before = [&] {
+        form.type(c.keys.substr(0, c.keys.size() - 1));
+        return form.state().row;
+    }();
+    const std::size_t tones_before = form.console().tones().size();
+    form.type(c.keys.substr(c.keys.size() - 1));
+
+    EXPECT_EQ(row_value(form, tacs_row), c.tacs);
+    EXPECT_EQ(row_value(form, hex_row), c.hex);
+    EXPECT_EQ(row_value(form, amps_row), c.amps);
+    EXPECT_EQ(form.cell(hex_row, 37).color, c.hex_color);
+    EXPECT_EQ(form.cell(hex_row, 44).color, c.hex_color);
+    EXPECT_EQ(form.cell(tacs_row, 37).color, white);
+
+    std::vector<int> freqs = form.tone_freqs();
+    freqs.erase(freqs.begin(), freqs.begin() + static_cast<std::ptrdiff_t>(tones_before) + 1);
+    EXPECT_EQ(freqs, c.result_tones);
+    EXPECT_EQ(form.state().row, row_before) << "the completed row stays current";
+    EXPECT_EQ(form.state().col, 37);
+    EXPECT_TRUE(form.state().buffer.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CompleteEntryTest,
+    ::testing::Values(
+        EntryCase{"hex", "82BC614E", "14/05/06/33468", "82BC614E", "130/12345678", white,
+                  {1000, 2000}},
+        EntryCase{"tacs", "+14050633468", "14/05/06/33468", "82BC614E", "130/12345678", white,
+                  {1000, 2000}},
+        EntryCase{"amps_all_f", "\r25516777215", "63/63/15/65535", "FFFFFFFF", "255/16777215",
+                  white, {1000, 2000}},
+        EntryCase{"amps_manufacturer_too_large", "\r25600000000", "00/00/00/04096", "BAD ESN!",
+                  "016/00000000", red, {100, 1000, 2000}},
+        EntryCase{"tacs_u_too_large", "+00001665535", "00/00/01/65535", "BAD ESN!",
+                  "255/16715776", red, {100, 1000, 2000}},
+        EntryCase{"tacs_x_carries_into_w", "+64000000000", "00/01/00/00000", "00000040",
+                  "000/00000064", white, {1000, 2000}},
+        EntryCase{"amps_exponent", "\r1E212345678", "14/05/06/25788", "64BC614E",
+                  "100/12345678", white, {1000, 2000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConverterTest, BadEsnToneComesFirstAndTheRowsFollowIt) {
+    FormDriver form;
+    form.type("\r25600000000");
+    const auto& tones = form.console().tones();
+    ASSERT_GE(tones.size(), 3u);
+    const auto& low = tones[tones.size() - 3];
+    EXPECT_EQ(low.freq_hz, 100);
+    EXPECT_EQ(low.length, console::tone_duration(5));
+    EXPECT_EQ(tones[tones.size() - 2].start, low.end());
+    // Queuing the 2000 Hz tone waits until the low tone is in its last period.
+    EXPECT_GE(form.console().fake_clock().now(), low.end() - console::timer_period);
+}
+
+struct MoveCase {
+    std::string keys;
+    int row;
+};
+
+TEST(ConverterTest, PlusMovesUpAndEnterDownWrappingAround) {
+    const std::vector<MoveCase> cases{
+        {"+", tacs_row}, {"++", amps_row}, {"+++", hex_row}, {"\r", amps_row},
+        {"\r\r", tacs_row}, {"\r\r\r", hex_row}, {"\r+", hex_row},
+    };
+    for (const MoveCase& c : cases) {
+        FormDriver form;
+        form.type(c.keys);
+        EXPECT_EQ(form.state().row, c.row) << "keys " << ::testing::PrintToString(c.keys);
+        EXPECT_EQ(form.state().col, 37);
+        EXPECT_EQ(form.cell(c.row, 37), (console::CellContent{marker, green}));
+    }
+}
+
+TEST(ConverterTest, LeavingARowKeepsWhatWasTypedAndRestoresTheCurrentCell) {
+    FormDriver form;
+    form.type("82B\r");
+    // The marker cell after the last digit got the template digit back.
+    EXPECT_EQ(row_value(form, hex_row), "82B00000");
+    EXPECT_EQ(form.cell(hex_row, 40), (console::CellContent{'0', white}));
+    EXPECT_EQ(form.cell(hex_row, 37).color, green) << "typed digits keep their colour";
+}
+
+struct DeleteCase {
+    const char* name;
+    std::string keys;
+    int row;
+    std::string buffer;
+    int col;
+    std::string value; // the row's value columns, the marker shown as '@'
+};
+
+class DeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(DeleteTest, RowColumnAndBufferAgree) {
+    const DeleteCase& c = GetParam();
+    FormDriver form;
+    const std::size_t tones_before = form.console().tones().size();
+    form.type(c.keys);
+    EXPECT_EQ(form.state().row, c.row);
+    EXPECT_EQ(form.state().buffer, c.buffer);
+    EXPECT_EQ(form.state().col, c.col);
+    std::string value = row_value(form, c.row);
+    for (char& ch : value) {
+        if (ch == '?') {
+            ch = '@';
+        }
+    }
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(form.cell(c.row, c.col), (console::CellContent{marker, green}));
+    // Each key sounds once, "-" included.
+    EXPECT_EQ(form.console().tones().size() - tones_before, c.keys.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeleteTest,
+    ::testing::Values(
+        DeleteCase{"hex_last_digit", "82B-", hex_row, "82", 39, "82@00000"},
+        DeleteCase{"hex_empty", "-", hex_row, "", 37, "@0000000"},
+        DeleteCase{"hex_to_empty", "8--", hex_row, "", 37, "@0000000"},
+        DeleteCase{"amps_before_separator", "\r13-", amps_row, "1", 38, "1@0/00000000"},
+        DeleteCase{"amps_over_separator", "\r130-", amps_row, "13", 39, "13@/00000000"},
+        DeleteCase{"amps_after_separator", "\r1301-", amps_row, "130", 41, "130/@0000000"},
+        DeleteCase{"amps_empty", "\r-", amps_row, "", 37, "@00/00000000"},
+        DeleteCase{"tacs_over_first_separator", "+14-", tacs_row, "1", 38, "1@/00/00/00000"},
+        DeleteCase{"tacs_over_third_separator", "+140506-", tacs_row, "14050", 44,
+                   "14/05/0@/00000"},
+        DeleteCase{"tacs_in_last_field", "+1405063-", tacs_row, "140506", 46,
+                   "14/05/06/@0000"},
+        DeleteCase{"tacs_twice_over_separator", "+1405--", tacs_row, "14", 40,
+                   "14/@0/00/00000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConverterTest, TypingOnAfterDeletingConvertsWhatIsShown) {
+    FormDriver form;
+    form.type("\r130-012345678");
+    EXPECT_EQ(row_value(form, hex_row), "82BC614E");
+    form.type("\r140507-633468");
+    EXPECT_EQ(form.state().row, tacs_row);
+    EXPECT_EQ(row_value(form, tacs_row), "14/05/06/33468");
+    EXPECT_EQ(row_value(form, hex_row), "82BC614E");
+}
+
+TEST(ConverterTest, IgnoredKeysMakeNoToneAndChangeNothing) {
+    FormDriver form;
+    form.type("8");
+    const std::string text_before = form.console().dump_text();
+    const std::string colors_before = console::dump_colors(form.console().screen());
+    const std::size_t tones_before = form.console().tones().size();
+    const EntryState state_before = form.state();
+    const std::vector<std::uint8_t> pixels_before(form.console().screen().pixels().begin(),
+                                                  form.console().screen().pixels().end());
+
+    form.type_shifted("abcdef");
+    form.type("GZ /*=\t");
+    form.press_extended(0x48); // arrow up
+    form.press_extended(0x3B); // F1
+
+    EXPECT_EQ(form.console().dump_text(), text_before);
+    EXPECT_EQ(console::dump_colors(form.console().screen()), colors_before);
+    EXPECT_TRUE(std::ranges::equal(form.console().screen().pixels(), pixels_before));
+    EXPECT_EQ(form.console().tones().size(), tones_before);
+    EXPECT_EQ(form.state().row, state_before.row);
+    EXPECT_EQ(form.state().col, state_before.col);
+    EXPECT_EQ(form.state().buffer, state_before.buffer);
+}
+
+TEST(ConverterTest, CapsLockIsOnSoLetterKeysTypeUpperCase) {
+    FormDriver form;
+    EXPECT_TRUE(form.console().caps_lock());
+    form.type("82bc614e");
+    EXPECT_EQ(row_value(form, hex_row), "82BC614E");
+    EXPECT_EQ(row_value(form, amps_row), "130/12345678");
+}
+
+TEST(ConverterTest, FirstKeyAfterAResultRestoresColumn37WithTheTemplateDigit) {
+    FormDriver form;
+    form.type("82BC614E\r");
+    EXPECT_EQ(row_value(form, hex_row), "02BC614E");
+    EXPECT_EQ(form.cell(hex_row, 37), (console::CellContent{'0', white}));
+    EXPECT_EQ(form.state().row, amps_row);
+}
+
+TEST(ConverterTest, EscLeavesWithTheFarewellInTextMode) {
+    FormDriver form;
+    form.type("82B");
+    const std::size_t tones_before = form.console().tones().size();
+    form.console().push_esc();
+    EXPECT_FALSE(form.converter().poll_once());
+    EXPECT_FALSE(form.console().screen().graphics());
+    EXPECT_EQ(form.console().dump_text(), "Chippety do dah!\n");
+    EXPECT_TRUE(form.console().ended());
+    EXPECT_EQ(form.console().tones().size(), tones_before) << "Esc makes no key tone";
+    EXPECT_FALSE(form.converter().poll_once()) << "nothing runs after the end";
+}
+
+TEST(ConverterTest, MessageLineFirstShowsAfter2000Polls) {
+    FormDriver form;
+    form.idle(polls_per_ticker_step - 1);
+    EXPECT_EQ(form.row_text(23), "");
+    form.idle(1);
+    EXPECT_NE(form.row_text(23), "");
+    EXPECT_EQ(form.cell(23, 23).color, console::color::light_magenta);
+    EXPECT_EQ(form.state().poll_counter, 0);
+}
+
+TEST(ConverterTest, ColumnOfEachBufferPosition) {
+    const std::vector<int> tacs{37, 38, 40, 41, 43, 44, 46, 47, 48, 49, 50, 51};
+    const std::vector<int> amps{37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49};
+    for (int pos = 0; pos < 12; ++pos) {
+        EXPECT_EQ(column_of(tacs_row, pos), tacs[static_cast<std::size_t>(pos)]) << pos;
+        EXPECT_EQ(column_of(amps_row, pos), amps[static_cast<std::size_t>(pos)]) << pos;
+        EXPECT_EQ(column_of(hex_row, pos), 37 + pos) << pos;
+    }
+}
+
+} // namespace
+} // namespace app::testing
