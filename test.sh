@@ -14,3 +14,4 @@ for preset in release sanitize; do
     echo "=== ${preset} tests"
     ctest --preset "${preset}" -j "${jobs}"
 done
+scripts/fuzz.sh

@@ -1,0 +1,422 @@
+#include "console/sdl_window.hpp"
+
+#include "console/font.hpp"
+#include "console/sdl_keys.hpp"
+
+#include <SDL.h>
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <optional>
+
+namespace console {
+
+namespace sdl_keys {
+
+namespace {
+
+constexpr Uint16 ctrl_alt_gui = KMOD_CTRL | KMOD_ALT | KMOD_GUI;
+
+std::string extended(unsigned char scan_code) {
+    return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+// The PC's scan codes of the keys that type no character.
+std::optional<unsigned char> scan_code_of(SDL_Keycode key) {
+    if (key >= SDLK_F1 && key <= SDLK_F10) {
+        return static_cast<unsigned char>(59 + (key - SDLK_F1));
+    }
+    switch (key) {
+    case SDLK_F11:
+        return 133;
+    case SDLK_F12:
+        return 134;
+    case SDLK_HOME:
+    case SDLK_KP_7:
+        return 71;
+    case SDLK_UP:
+    case SDLK_KP_8:
+        return 72;
+    case SDLK_PAGEUP:
+    case SDLK_KP_9:
+        return 73;
+    case SDLK_LEFT:
+    case SDLK_KP_4:
+        return 75;
+    case SDLK_KP_5:
+        return 76;
+    case SDLK_RIGHT:
+    case SDLK_KP_6:
+        return 77;
+    case SDLK_END:
+    case SDLK_KP_1:
+        return 79;
+    case SDLK_DOWN:
+    case SDLK_KP_2:
+        return 80;
+    case SDLK_PAGEDOWN:
+    case SDLK_KP_3:
+        return 81;
+    case SDLK_INSERT:
+    case SDLK_KP_0:
+        return 82;
+    case SDLK_DELETE:
+    case SDLK_KP_PERIOD:
+        return 83;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Alt with a letter or digit: the scan code of that key (Alt+digits 120-129, 1 to 0).
+std::optional<unsigned char> alt_scan_code(SDL_Keycode key) {
+    static constexpr std::array<std::string_view, 3> letter_rows{"qwertyuiop", "asdfghjkl",
+                                                                 "zxcvbnm"};
+    static constexpr std::array<unsigned char, 3> first_code{16, 30, 44};
+    for (std::size_t r = 0; r < letter_rows.size(); ++r) {
+        const auto at = letter_rows[r].find(static_cast<char>(key));
+        if (key < 128 && at != std::string_view::npos) {
+            return static_cast<unsigned char>(first_code[r] + at);
+        }
+    }
+    if (key >= SDLK_1 && key <= SDLK_9) {
+        return static_cast<unsigned char>(120 + (key - SDLK_1));
+    }
+    if (key == SDLK_0) {
+        return 129;
+    }
+    return std::nullopt;
+}
+
+bool is_modifier(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_keypad_digit(SDL_Keycode key) {
+    return (key >= SDLK_KP_1 && key <= SDLK_KP_0) || key == SDLK_KP_PERIOD;
+}
+
+} // namespace
+
+std::string key_down(SDL_Keycode key, Uint16 mod, bool text_follows) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+        return "\r";
+    case SDLK_ESCAPE:
+        return "\x1b";
+    case SDLK_BACKSPACE:
+        return "\b";
+    case SDLK_TAB:
+        return (mod & KMOD_SHIFT) != 0 ? extended(15) : "\t";
+    default:
+        break;
+    }
+    if (text_follows || is_modifier(key)) {
+        return "";
+    }
+    const bool printable = key >= SDLK_SPACE && key <= SDLK_z + 4; // up to '~'
+    if (printable && (mod & ctrl_alt_gui) == 0) {
+        return ""; // its character comes as text input
+    }
+    if ((mod & KMOD_CTRL) != 0 && key >= SDLK_a && key <= SDLK_z) {
+        return std::string(1, static_cast<char>(key - SDLK_a + 1));
+    }
+    if ((mod & KMOD_ALT) != 0) {
+        if (const auto code = alt_scan_code(key)) {
+            return extended(*code);
+        }
+    }
+    // With Num Lock on the keypad's digits type characters (text input); without it they are
+    // the cursor keys.
+    if (is_keypad_digit(key) && (mod & KMOD_NUM) != 0) {
+        return "";
+    }
+    if (const auto code = scan_code_of(key)) {
+        return extended(*code);
+    }
+    return "";
+}
+
+std::string typed_text(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int extra = lead < 0x80    ? 0
+                          : lead >= 0xF0 ? 3
+                          : lead >= 0xE0 ? 2
+                          : lead >= 0xC0 ? 1
+                                         : -1;
+        if (extra < 0 ||
+            i + static_cast<std::size_t>(extra) >= utf8.size() + (extra == 0 ? 1 : 0)) {
+            ++i; // a stray continuation byte, or a character cut short
+            continue;
+        }
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            cp = (cp << 6) |
+                 (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        }
+        i += static_cast<std::size_t>(extra) + 1;
+        if (cp >= 0x20 && cp < 0x7F) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        for (int code = 128; code < 256; ++code) {
+            if (font::unicode(static_cast<unsigned char>(code)) == cp) {
+                out += static_cast<char>(code);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace sdl_keys
+
+struct WindowConsole::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_height_px = 0;
+    int scale = 1;
+    std::optional<std::uint64_t> shown_version;
+    std::deque<std::string> keys;
+    Uint16 last_key_mod = 0; // Shift as it was when the key whose text follows was pressed
+    bool close_requested = false;
+    bool farewell_printed = false;
+    std::vector<std::uint32_t> argb;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        close();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void close() {
+        if (texture != nullptr) {
+            SDL_DestroyTexture(texture);
+            texture = nullptr;
+        }
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            SDL_PumpEvents(); // lets the window vanish from the desktop now
+        }
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            request_close();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                request_close();
+            } else {
+                shown_version.reset(); // exposed, resized, restored: draw again
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (texture != nullptr) {
+                SDL_DestroyTexture(texture);
+                texture = nullptr;
+            }
+            shown_version.reset();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            shown_version.reset();
+            break;
+        case SDL_KEYDOWN: {
+            SDL_Event next;
+            const bool text_follows =
+                SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                next.type == SDL_TEXTINPUT;
+            last_key_mod = event.key.keysym.mod;
+            std::string key =
+                sdl_keys::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
+            if (!key.empty()) {
+                keys.push_back(std::move(key));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Closing the window counts as Esc, once.
+    void request_close() {
+        if (!close_requested) {
+            close_requested = true;
+            keys.emplace_back("\x1b");
+        }
+    }
+};
+
+namespace {
+
+bool display_set() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t to_argb(Rgb c) {
+    return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
+} // namespace
+
+std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
+                                                  std::string& error) {
+    if (!display_set()) {
+        error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+        return nullptr;
+    }
+    // Without this SDL would catch SIGINT and SIGTERM and turn them into a close request.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    auto impl = std::make_unique<WindowConsole::Impl>(); // quits the video subsystem on failure
+    SDL_Rect desktop{};
+    const bool room_for_two = SDL_GetDisplayUsableBounds(0, &desktop) == 0 &&
+                              desktop.w >= 2 * screen_width_px && desktop.h >= 2 * screen_height_px;
+    impl->scale = room_for_two ? 2 : 1;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    impl->window = SDL_CreateWindow(WindowConsole::title, SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, impl->scale * screen_width_px,
+                                    impl->scale * screen_height_px, SDL_WINDOW_RESIZABLE);
+    if (impl->window == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(impl->window, screen_width_px, screen_height_px);
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
+    if (impl->renderer == nullptr) {
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (impl->renderer == nullptr) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return std::unique_ptr<ModelConsole>(new WindowConsole(clock, sink, std::move(impl)));
+}
+
+WindowConsole::WindowConsole(Clock& clock, AudioSink& sink, std::unique_ptr<Impl> impl)
+    : ModelConsole(clock, sink), impl_(std::move(impl)) {}
+
+WindowConsole::~WindowConsole() = default;
+
+int WindowConsole::scale() const {
+    return impl_->scale;
+}
+
+void WindowConsole::show() {
+    Impl& w = *impl_;
+    if (w.renderer == nullptr || w.shown_version == screen().version()) {
+        return;
+    }
+    const ScreenModel& s = screen();
+    if (w.texture == nullptr || w.texture_height_px != s.height_px()) {
+        if (w.texture != nullptr) {
+            SDL_DestroyTexture(w.texture);
+        }
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, s.width_px(), s.height_px());
+        if (w.texture == nullptr) {
+            return;
+        }
+        w.texture_height_px = s.height_px();
+        // Keeps the aspect and whole-pixel scaling in any window size; the rest is black.
+        SDL_RenderSetLogicalSize(w.renderer, s.width_px(), s.height_px());
+        SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
+    }
+    const auto& colors = palette();
+    const auto pixels = s.pixels();
+    w.argb.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        w.argb[i] = to_argb(colors[pixels[i] & 0x0F]);
+    }
+    SDL_UpdateTexture(w.texture, nullptr, w.argb.data(),
+                      s.width_px() * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+    w.shown_version = s.version();
+}
+
+std::string WindowConsole::poll_key() {
+    Impl& w = *impl_;
+    show();
+    if (w.keys.empty() && w.window != nullptr) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 1) == 1) {
+            do {
+                if (event.type == SDL_TEXTINPUT) {
+                    const bool shift = (w.last_key_mod & KMOD_SHIFT) != 0;
+                    for (char typed : sdl_keys::typed_text(event.text.text)) {
+                        w.keys.emplace_back(1, apply_caps_lock(typed, shift));
+                    }
+                } else {
+                    w.handle(event);
+                }
+            } while (SDL_PollEvent(&event) == 1);
+        }
+        show();
+    }
+    if (w.keys.empty()) {
+        return "";
+    }
+    std::string key = std::move(w.keys.front());
+    w.keys.pop_front();
+    return key;
+}
+
+void WindowConsole::play_tone(int freq_hz, double length) {
+    show();
+    ModelConsole::play_tone(freq_hz, length);
+}
+
+void WindowConsole::end_program() {
+    ModelConsole::end_program();
+    impl_->close();
+    if (!screen().graphics() && !impl_->farewell_printed) {
+        impl_->farewell_printed = true;
+        std::cout << dump_text(screen()) << std::flush;
+    }
+}
+
+} // namespace console

@@ -1,0 +1,49 @@
+#pragma once
+// The window backend: the screen model shown in a desktop window through SDL, keys read from
+// its events. SDL's types stay in the .cpp file.
+
+#include "console/model_console.hpp"
+
+#include <memory>
+#include <string>
+
+namespace console {
+
+class WindowConsole final : public ModelConsole {
+  public:
+    inline static constexpr const char* title = "ESN Parvonite";
+
+    WindowConsole(const WindowConsole&) = delete;
+    WindowConsole& operator=(const WindowConsole&) = delete;
+    ~WindowConsole() override;
+
+    // Shows what changed, handles the window's events and waits at most about a millisecond
+    // for one. Closing the window counts as Esc.
+    std::string poll_key() override;
+    // Shows the screen first: the call may wait for the tone queue, and what was printed before
+    // it belongs on screen while the earlier tones sound.
+    void play_tone(int freq_hz, double length) override;
+    // Closes the window; in text mode the screen's text is then printed on standard output, so
+    // that it stays on the user's terminal.
+    void end_program() override;
+
+    // The whole factor by which the window shows each pixel of the screen.
+    [[nodiscard]] int scale() const;
+
+    struct Impl;
+
+  private:
+    friend std::unique_ptr<ModelConsole> open_window_console(Clock&, AudioSink&, std::string&);
+    WindowConsole(Clock& clock, AudioSink& sink, std::unique_ptr<Impl> impl);
+
+    void show();
+
+    std::unique_ptr<Impl> impl_;
+};
+
+// Opens the window, twice the screen's size when the desktop has room for it, else at its
+// size. Nothing, with the reason in error, when there is no display or SDL cannot open a window.
+[[nodiscard]] std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
+                                                                std::string& error);
+
+} // namespace console

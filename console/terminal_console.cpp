@@ -1,0 +1,448 @@
+// The terminal backend. The screen model is redrawn into the terminal whenever its version
+// moves on (the terminal library then sends only the cells that differ), keys are decoded by the
+// library where it knows the terminal's sequences and by terminal_mapping where it does not, and
+// a signal handler puts the terminal back on the ways out that skip the destructor.
+
+#include "console/terminal_console.hpp"
+
+#include "console/terminal_mapping.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <string_view>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+#include <wchar.h>
+
+namespace console {
+
+namespace td = terminal_detail;
+
+namespace {
+
+// Each poll waits at most this long for a key, so that an idle program sleeps.
+constexpr int poll_wait_ms = 1;
+// How long an Esc waits for the rest of a key's escape sequence before it counts as Esc.
+constexpr int escape_delay_ms = 25;
+// The longest escape sequence read for a key the terminal library does not know.
+constexpr int max_escape_sequence = 16;
+// Readable input that yields nothing this often in a row is the end of the input.
+constexpr int eof_suspicions_for_end = 3;
+
+const std::string esc_key = "\x1b";
+
+// Signals after which the terminal is restored before the signal takes its course: the ways
+// to end a program from outside, and the crashes.
+constexpr std::array handled_signals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                     SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+
+// A signal handler can reach only static state, and may use only async-signal-safe calls
+// (write, tcsetattr, sigaction, raise), so what it needs to restore the terminal is prepared
+// here when the console starts: the terminal's mode before the program, and the control string
+// that leaves the program's screen. This is the backend's only global.
+struct RestoreState {
+    volatile std::sig_atomic_t armed = 0; // the terminal is the program's and needs restoring
+    bool in_use = false;                  // a terminal console is open (one at a time)
+    int fd = -1;
+    termios shell_mode{};
+    std::array<char, 256> reset{};
+    std::size_t reset_len = 0;
+    std::array<struct sigaction, handled_signals.size()> previous{};
+    std::array<bool, handled_signals.size()> installed{};
+};
+RestoreState restore_state;
+
+void write_all(int fd, const char* data, std::size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
+
+void uninstall_handlers() {
+    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
+        if (restore_state.installed[i]) {
+            ::sigaction(handled_signals[i], &restore_state.previous[i], nullptr);
+        }
+    }
+}
+
+// Restores the terminal, puts back the actions that were there before the console, and raises
+// the signal again, so that it ends the program with its own status (or reaches a sanitizer's
+// handler). The raised signal is blocked until the handler returns.
+void restore_and_reraise(int sig) {
+    if (restore_state.armed != 0) {
+        restore_state.armed = 0;
+        write_all(restore_state.fd, restore_state.reset.data(), restore_state.reset_len);
+        ::tcsetattr(restore_state.fd, TCSANOW, &restore_state.shell_mode);
+    }
+    uninstall_handlers();
+    ::raise(sig);
+}
+
+void install_handlers() {
+    struct sigaction action {};
+    action.sa_handler = restore_and_reraise;
+    ::sigemptyset(&action.sa_mask);
+    for (const int sig : handled_signals) {
+        ::sigaddset(&action.sa_mask, sig); // one restore at a time
+    }
+    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
+        const int sig = handled_signals[i];
+        restore_state.installed[i] = false;
+        if (::sigaction(sig, nullptr, &restore_state.previous[i]) != 0) {
+            continue;
+        }
+        // A signal that the program was started to ignore stays ignored (nohup).
+        if (restore_state.previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        restore_state.installed[i] = ::sigaction(sig, &action, nullptr) == 0;
+    }
+}
+
+// The terminal's control strings that undo what the program's screen set up: colours and
+// attributes off, the cursor to the bottom line and visible, the keypad back to normal, and the
+// normal screen back from the alternate one.
+void prepare_reset_string() {
+    std::string reset;
+    const auto add = [&reset](const char* cap) {
+        if (cap != nullptr && cap != reinterpret_cast<char*>(-1)) {
+            reset += cap;
+        }
+    };
+    add(tigetstr("op"));
+    add(tigetstr("sgr0"));
+    if (const char* cup = tigetstr("cup"); cup != nullptr && cup != reinterpret_cast<char*>(-1)) {
+        // Terminals clamp a row past the end to the last one.
+        add(tiparm(cup, 999, 0));
+    }
+    add(tigetstr("cnorm"));
+    add(tigetstr("rmkx"));
+    add(tigetstr("rmcup"));
+    const std::size_t len = std::min(reset.size(), restore_state.reset.size());
+    std::copy_n(reset.data(), len, restore_state.reset.data());
+    restore_state.reset_len = len;
+}
+
+} // namespace
+
+struct TerminalConsole::Terminal {
+    SCREEN* screen = nullptr;
+};
+
+TerminalConsole::TerminalConsole(Clock& clock, AudioSink& sink) : ModelConsole(clock, sink) {}
+
+TerminalConsole::~TerminalConsole() {
+    finish();
+}
+
+std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sink,
+                                                    std::string& error) {
+    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+        error = "standard input and output are not a terminal";
+        return nullptr;
+    }
+    if (restore_state.in_use) {
+        error = "a terminal console is already open";
+        return nullptr;
+    }
+    std::unique_ptr<TerminalConsole> console(new TerminalConsole(clock, sink));
+    if (!console->start(error)) {
+        return nullptr;
+    }
+    return console;
+}
+
+bool TerminalConsole::start(std::string& error) {
+    termios shell_mode{};
+    if (::tcgetattr(STDOUT_FILENO, &shell_mode) != 0) {
+        error = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
+        return false;
+    }
+    // Only the character type follows the user's locale: number formats elsewhere stay "C".
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+
+    restore_state.fd = STDOUT_FILENO;
+    restore_state.shell_mode = shell_mode;
+    // Installed before the terminal library starts, so that it keeps its own handlers (which
+    // exit with a status of their own) out of the way.
+    install_handlers();
+
+    const char* term = std::getenv("TERM");
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        uninstall_handlers();
+        error = std::string("unknown terminal type '") + (term != nullptr ? term : "") + "'";
+        return false;
+    }
+    terminal_ = std::make_unique<Terminal>();
+    terminal_->screen = screen;
+    set_term(screen);
+    prepare_reset_string();
+    restore_state.in_use = true;
+    restore_state.armed = 1;
+    active_ = true;
+
+    cbreak(); // Ctrl-C still interrupts, and the terminal is restored on the way out
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    set_escdelay(escape_delay_ms);
+    wtimeout(stdscr, poll_wait_ms);
+    curs_set(0);
+    if (has_colors()) {
+        start_color();
+        colors_ = COLORS;
+    }
+
+    for (int code = 0; code < 256; ++code) {
+        char32_t ch = td::cell_char(static_cast<unsigned char>(code), utf8_);
+        // A character that the terminal would show wider or narrower than one cell would
+        // shift the rest of the row.
+        if (utf8_ && ::wcwidth(static_cast<wchar_t>(ch)) != 1) {
+            ch = static_cast<unsigned char>(td::ascii_stand_in(static_cast<unsigned char>(code)));
+        }
+        glyphs_[static_cast<std::size_t>(code)] = static_cast<wchar_t>(ch);
+    }
+    redraw();
+    return true;
+}
+
+void TerminalConsole::finish() {
+    if (!active_) {
+        return;
+    }
+    active_ = false;
+    endwin();
+    delscreen(terminal_->screen);
+    terminal_.reset();
+    restore_state.armed = 0;
+    uninstall_handlers();
+    restore_state.in_use = false;
+}
+
+void TerminalConsole::screen_changed() {
+    if (active_ && screen().version() != drawn_version_) {
+        redraw();
+    }
+}
+
+int TerminalConsole::color_pair(int ansi_fg, int ansi_bg) {
+    auto& pair = pairs_[static_cast<std::size_t>(ansi_fg * 16 + ansi_bg)];
+    if (pair == 0) {
+        // Out of pairs, the cell keeps the terminal's own colours.
+        if (next_pair_ >= COLOR_PAIRS || next_pair_ > static_cast<short>(pairs_.size())) {
+            return 0;
+        }
+        init_pair(next_pair_, static_cast<short>(ansi_fg), static_cast<short>(ansi_bg));
+        pair = next_pair_++;
+    }
+    return pair;
+}
+
+void TerminalConsole::draw_too_small(int need_rows, int need_cols) {
+    const std::array<std::string, 3> lines{
+        "The terminal is too small.",
+        "It needs " + std::to_string(need_cols) + " x " + std::to_string(need_rows) + " and has " +
+            std::to_string(COLS) + " x " + std::to_string(LINES) + " (columns x rows).",
+        "Make it larger, or press Esc to quit.",
+    };
+    const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int len = static_cast<int>(lines[i].size());
+        mvaddnstr(top + static_cast<int>(i), std::max(0, (COLS - len) / 2), lines[i].c_str(),
+                  std::min(len, COLS));
+    }
+}
+
+void TerminalConsole::redraw() {
+    const ScreenModel& model = screen();
+    const int rows = model.rows();
+    const int cols = model.cols();
+    erase();
+    too_small_ = LINES < rows || COLS < cols;
+    if (too_small_) {
+        draw_too_small(rows, cols);
+    } else {
+        const int top = (LINES - rows) / 2;
+        const int left = (COLS - cols) / 2;
+        for (int row = 1; row <= rows; ++row) {
+            for (int col = 1; col <= cols; ++col) {
+                const Cell at{row, col};
+                const CellContent content = model.cell(at);
+                const td::TerminalColor color =
+                    td::terminal_color(content.color, model.cell_background(at), colors_);
+                attr_t attrs = color.bold ? A_BOLD : A_NORMAL;
+                if (color.reverse) {
+                    attrs |= A_REVERSE;
+                }
+                const auto pair =
+                    static_cast<short>(colors_ >= 8 ? color_pair(color.fg, color.bg) : 0);
+                const std::array<wchar_t, 2> text{glyphs_[content.code], L'\0'};
+                cchar_t cc{};
+                setcchar(&cc, text.data(), attrs, pair, nullptr);
+                // The bottom-right cell cannot advance the cursor and reports that; it is drawn.
+                mvadd_wch(top + row - 1, left + col - 1, &cc);
+            }
+        }
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+    drawn_version_ = model.version();
+}
+
+bool TerminalConsole::input_closed() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0) {
+        eof_suspicions_ = 0;
+        return false;
+    }
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        return true;
+    }
+    // Readable, yet the library read nothing: the end of the input, unless a key arrived just
+    // after the library gave up, which the next poll then reads.
+    return ++eof_suspicions_ >= eof_suspicions_for_end;
+}
+
+std::string TerminalConsole::read_after_escape() {
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    const int got = wget_wch(stdscr, &next);
+    std::string key = esc_key;
+    if (got == KEY_CODE_YES) {
+        if (next == KEY_RESIZE) {
+            ungetch(KEY_RESIZE);
+        } else {
+            const char* name = keyname(static_cast<int>(next));
+            key = td::key_for_name(name != nullptr ? name : "");
+        }
+    } else if (got == OK && (next == L'[' || next == L'O')) {
+        // A key's sequence that the library did not recognise: read it to its end.
+        std::string seq(1, static_cast<char>(next));
+        wtimeout(stdscr, escape_delay_ms);
+        for (int i = 0; i < max_escape_sequence; ++i) {
+            wint_t ch = 0;
+            if (wget_wch(stdscr, &ch) != OK) {
+                break;
+            }
+            seq += ch < 0x80 ? static_cast<char>(ch) : '?';
+            const bool final_byte = ch >= 0x40 && ch <= 0x7e;
+            if (seq.front() == 'O' || final_byte) {
+                break;
+            }
+        }
+        key = td::key_for_escape_sequence(seq);
+    } else if (got == OK && next == 27) {
+        unget_wch(next); // Esc twice: the second one is the next key
+    } else if (got == OK) {
+        key = td::key_for_alt_char(static_cast<char32_t>(next));
+    }
+    wtimeout(stdscr, poll_wait_ms);
+    return key;
+}
+
+std::string TerminalConsole::read_key() {
+    wint_t ch = 0;
+    const int got = wget_wch(stdscr, &ch);
+    if (got == ERR) {
+        if (input_closed()) {
+            input_ended_ = true;
+            return esc_key;
+        }
+        return {};
+    }
+    eof_suspicions_ = 0;
+    if (got == KEY_CODE_YES) {
+        if (ch == KEY_RESIZE) {
+            redraw();
+            return {};
+        }
+        const char* name = keyname(static_cast<int>(ch));
+        return td::key_for_name(name != nullptr ? name : "");
+    }
+    if (ch == 27) {
+        return read_after_escape();
+    }
+    return td::key_for_char(static_cast<char32_t>(ch));
+}
+
+std::string TerminalConsole::poll_key() {
+    if (!active_) {
+        return {};
+    }
+    if (input_ended_) {
+        return esc_key;
+    }
+    if (screen().version() != drawn_version_) {
+        redraw();
+    }
+    std::string key = read_key();
+    if (key.size() == 1) {
+        key[0] = apply_caps_lock(key[0], false); // a terminal does not tell about Shift
+    }
+    if (too_small_ && key != esc_key) {
+        return {};
+    }
+    return key;
+}
+
+void TerminalConsole::write_text_screen() const {
+    const ScreenModel& model = screen();
+    std::vector<std::string> lines;
+    for (int row = 1; row <= model.rows(); ++row) {
+        std::string line;
+        for (int col = 1; col <= model.cols(); ++col) {
+            const wchar_t ch = glyphs_[model.cell(Cell{row, col}).code];
+            if (utf8_) {
+                td::append_utf8(line, static_cast<char32_t>(ch));
+            } else {
+                line += static_cast<char>(ch);
+            }
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(std::move(line));
+    }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    std::string out;
+    for (const auto& line : lines) {
+        out += line;
+        out += '\n';
+    }
+    std::fflush(stdout); // what the program wrote through stdio comes first
+    write_all(STDOUT_FILENO, out.data(), out.size());
+}
+
+void TerminalConsole::end_program() {
+    ModelConsole::end_program();
+    const bool text_mode = !screen().graphics();
+    const bool was_active = active_;
+    finish();
+    if (was_active && text_mode) {
+        write_text_screen();
+    }
+}
+
+} // namespace console

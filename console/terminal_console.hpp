@@ -1,0 +1,74 @@
+#pragma once
+// The console in a text terminal (ncursesw): the screen model's text grid drawn cell by cell in
+// the terminal's colours, keys read from the terminal, the terminal put back on every way out.
+
+#include "console/model_console.hpp"
+#include "console/tones.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace console {
+
+class TerminalConsole;
+
+// Opens the console on the terminal of standard input and output. Returns nothing, with the
+// reason in error, when they are not a terminal (then nothing is touched), when the terminal
+// type is unknown, or when another terminal console is open. The terminal is restored when the
+// console ends (end_program or destruction), on end of input, on SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT, and on a crash signal, which then take their course.
+std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sink,
+                                                    std::string& error);
+
+class TerminalConsole final : public ModelConsole {
+  public:
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+    ~TerminalConsole() override;
+
+    // Redraws what changed, then waits up to a millisecond for a key. End of input counts as
+    // Esc. While the terminal is too small for the screen only Esc gets through: the other keys
+    // would edit a form the user cannot see.
+    std::string poll_key() override;
+    // Gives the terminal back; in text mode the screen's text is then written to the normal
+    // terminal, where it stays for the user.
+    void end_program() override;
+
+  protected:
+    void screen_changed() override;
+
+  private:
+    friend std::unique_ptr<ModelConsole> open_terminal_console(Clock&, AudioSink&, std::string&);
+    TerminalConsole(Clock& clock, AudioSink& sink);
+
+    bool start(std::string& error);
+    void finish();
+    void redraw();
+    void draw_too_small(int need_rows, int need_cols);
+    int color_pair(int ansi_fg, int ansi_bg);
+    std::string read_key();
+    std::string read_after_escape();
+    bool input_closed();
+    void write_text_screen() const;
+
+    bool active_ = false;
+    bool utf8_ = false;
+    bool input_ended_ = false;
+    bool too_small_ = false;
+    int colors_ = 0;
+    int eof_suspicions_ = 0;
+    std::uint64_t drawn_version_ = 0;
+    // What each character code shows, fixed when the console starts (it depends on the locale).
+    std::array<wchar_t, 256> glyphs_{};
+    // Colour pairs by ANSI foreground and background, made when first needed; 0 for none yet.
+    std::array<short, 256> pairs_{};
+    short next_pair_ = 1;
+    // The terminal library's state, kept out of this header so that its names stay in the
+    // backend's source file.
+    struct Terminal;
+    std::unique_ptr<Terminal> terminal_;
+};
+
+} // namespace console

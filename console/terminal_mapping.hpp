@@ -1,0 +1,61 @@
+#pragma once
+// How the terminal backend translates between the PC and a terminal: keys into poll_key's form,
+// PC colours into terminal colours, and character codes into what is safe to show. Pure
+// functions without terminal calls, so that every table can be tested on its own.
+
+#include <string>
+#include <string_view>
+
+namespace console::terminal_detail {
+
+// An extended key: code 0, then the PC keyboard's scan code.
+std::string extended_key(unsigned char scan_code);
+// A key that the PC keyboard has no code for still arrives extended, so that no caller mistakes
+// it for an ordinary key.
+inline constexpr unsigned char unknown_scan_code = 0;
+
+// A character that the terminal delivered, in poll_key's form: CR and LF give Enter (13), BS and
+// DEL give Backspace (8), other controls their own code (Ctrl-A is 1, as on the PC), printable
+// ASCII itself, a character of code page 437 its code there, anything else an extended key.
+std::string key_for_char(char32_t ch);
+
+// A key that the terminal library decoded, by the name it gives that key ("KEY_UP", "KEY_F(5)",
+// "kUP5" for Ctrl-Up): the PC's extended key, Enter or Backspace.
+std::string key_for_name(std::string_view name);
+
+// The characters following an Esc that the terminal library could not decode ("[1~", "OP",
+// "[1;5C"): a terminal's escape sequence for a key is always an extended key, never Esc.
+std::string key_for_escape_sequence(std::string_view seq);
+
+// Alt with a character, which a terminal sends as Esc and the character: the PC's Alt key code.
+std::string key_for_alt_char(char32_t ch);
+
+// PC colour index 0-15 to the index of the same colour among a terminal's 16 ANSI colours (PC 1
+// blue is ANSI 4, PC 4 red is ANSI 1, the bright half keeps its offset of 8).
+int ansi_color(int pc_color);
+
+// What a terminal with the given number of colours shows for a PC foreground and background.
+struct TerminalColor {
+    int fg = 7;           // ANSI index; meaningless without colours
+    int bg = 0;           // ANSI index; meaningless without colours
+    bool bold = false;    // a bright foreground on a terminal of 8 colours, or without colours
+    bool reverse = false; // only without colours: a cell on a panel
+    friend constexpr bool operator==(TerminalColor, TerminalColor) = default;
+};
+TerminalColor terminal_color(int pc_fg, int pc_bg, int colors);
+
+// A printable ASCII character (32-126) that stands in for a code-page-437 character where the
+// terminal cannot show Unicode: ASCII as itself, letters with accents as the letter, box
+// drawing as '|', '-' and '+', the faces as 'o'.
+char ascii_stand_in(unsigned char code);
+
+// True for C0 and C1 control characters and DEL: never to be written as a cell's character.
+bool is_control(char32_t ch);
+
+// The character that a cell holding the code shows: a space for 0 and 32, else the font's
+// Unicode character, or the ASCII stand-in without UTF-8 or where the font has only a control.
+char32_t cell_char(unsigned char code, bool utf8);
+
+void append_utf8(std::string& out, char32_t ch);
+
+} // namespace console::terminal_detail

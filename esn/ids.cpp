@@ -1,0 +1,649 @@
+#include "esn/ids.hpp"
+
+#include "esn/detail/sha1.hpp"
+
+#include <algorithm>
+
+namespace esn {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::string_view hex_chars = "0123456789ABCDEF";
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool is_decimal(char c) { return c >= '0' && c <= '9'; }
+bool is_separator(char c) { return c == ' ' || c == '-'; }
+
+template <std::size_t N>
+void append_decimal(FixedText<N>& text, std::uint64_t value, int width = 1) {
+    std::array<char, 20> digits{};
+    int count = 0;
+    do {
+        digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = count; i < width; ++i) {
+        text.push_back('0');
+    }
+    while (count > 0) {
+        text.push_back(digits[static_cast<std::size_t>(--count)]);
+    }
+}
+
+template <std::size_t N>
+void append_hex(FixedText<N>& text, std::uint64_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        text.push_back(hex_chars[(value >> shift) & 0xF]);
+    }
+}
+
+// Exactly width decimal digits of a value known to fit, written in place: the formatting of every
+// record goes through here.
+char* put_decimal(char* at, std::uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+char* put_hex(char* at, std::uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        at[i] = hex_chars[value & 0xF];
+        value >>= 4;
+    }
+    return at + digits;
+}
+
+template <std::size_t N, class Fill>
+FixedText<N> filled(Fill fill) {
+    FixedText<N> text;
+    text.resize(static_cast<std::size_t>(fill(text.data()) - text.data()));
+    return text;
+}
+
+// A character as a person can read it on a terminal.
+template <std::size_t N>
+void append_shown(FixedText<N>& text, char c) {
+    switch (c) {
+    case ' ':
+        text.append("space");
+        return;
+    case '\t':
+        text.append("\\t");
+        return;
+    case '\n':
+        text.append("\\n");
+        return;
+    case '\r':
+        text.append("\\r");
+        return;
+    default:
+        break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+        text.push_back(c);
+        return;
+    }
+    text.append("\\x");
+    append_hex(text, byte, 2);
+}
+
+// The digits of a hex or decimal form, with what is wrong among its characters. Separators count
+// only between digits; before the first or after the last they are characters out of place.
+struct Scan {
+    static constexpr std::size_t capacity = 19;
+    // Only the first min(count, capacity) entries are set.
+    std::array<std::uint8_t, capacity> values;
+    std::array<std::size_t, capacity> positions;
+    std::size_t count = 0;              // every character but inner separators
+    std::size_t first_non_hex = npos;   // first offending character for a hex form
+    std::size_t first_non_decimal = npos; // first offending character for a decimal form
+    bool prefixed = false;              // began with 0x
+};
+
+Scan scan(std::string_view text, bool allow_prefix) {
+    Scan result;
+    std::size_t start = 0;
+    if (allow_prefix && text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        result.prefixed = true;
+        start = 2;
+    }
+    std::size_t first = start;
+    while (first < text.size() && is_separator(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && is_separator(text[last - 1])) {
+        --last;
+    }
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (is_separator(c) && i >= first && i < last) {
+            continue;
+        }
+        const int value = is_separator(c) ? -1 : hex_value(c);
+        if (value < 0 && result.first_non_hex == npos) {
+            result.first_non_hex = i;
+        }
+        if (!is_decimal(c) && result.first_non_decimal == npos) {
+            result.first_non_decimal = i;
+        }
+        if (result.count < Scan::capacity) {
+            result.values[result.count] = static_cast<std::uint8_t>(std::max(value, 0));
+            result.positions[result.count] = i;
+        }
+        ++result.count;
+    }
+    return result;
+}
+
+ParseError not_a_digit(Form form, std::string_view text, std::size_t position) {
+    return {.kind = ErrorKind::not_a_digit,
+            .form = form,
+            .position = position,
+            .character = text[position]};
+}
+
+ParseError wrong_length(Form form, std::size_t count, FieldName field = FieldName::whole,
+                        std::size_t position = 0) {
+    return {.kind = ErrorKind::wrong_length,
+            .form = form,
+            .field = field,
+            .position = position,
+            .count = count};
+}
+
+ParseError out_of_range(Form form, FieldName field, std::size_t position, std::uint64_t value) {
+    return {.kind = ErrorKind::out_of_range,
+            .form = form,
+            .field = field,
+            .position = position,
+            .value = value};
+}
+
+std::uint64_t fold(const Scan& digits, std::size_t from, std::size_t to, unsigned base) {
+    std::uint64_t value = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        value = value * base + digits.values[i];
+    }
+    return value;
+}
+
+struct FieldInfo {
+    std::string_view name;
+    std::size_t width;
+    std::uint64_t max;
+};
+
+constexpr FieldInfo field_info(FieldName field) {
+    switch (field) {
+    case FieldName::esn_manufacturer:
+        return {"manufacturer code", 3, layout::manufacturer.max()};
+    case FieldName::esn_serial:
+        return {"serial number", 8, layout::serial.max()};
+    case FieldName::tacs_x:
+        return {"TACS field X", 2, layout::tacs_x.max()};
+    case FieldName::tacs_w:
+        return {"TACS field W", 2, layout::tacs_w.max()};
+    case FieldName::tacs_u:
+        return {"TACS field U", 2, layout::tacs_u.max()};
+    case FieldName::tacs_t:
+        return {"TACS field T", 5, layout::tacs_t.max()};
+    case FieldName::meid_manufacturer:
+        return {"MEID manufacturer code", 10, 0xFFFFFFFF};
+    case FieldName::meid_serial:
+        return {"MEID serial number", 8, 0xFFFFFF};
+    case FieldName::whole:
+        break;
+    }
+    return {"identifier", 0, 0};
+}
+
+Parsed<Esn> esn_from_hex(std::string_view text, const Scan& digits, Form form) {
+    if (digits.first_non_hex != npos) {
+        return not_a_digit(form, text, digits.first_non_hex);
+    }
+    if (digits.count != 8) {
+        return wrong_length(form, digits.count);
+    }
+    return Esn(static_cast<std::uint32_t>(fold(digits, 0, 8, 16)));
+}
+
+Parsed<Esn> esn_from_decimal(std::string_view text, const Scan& digits, Form form) {
+    if (digits.first_non_decimal != npos) {
+        return not_a_digit(form, text, digits.first_non_decimal);
+    }
+    if (digits.count != 11) {
+        return wrong_length(form, digits.count);
+    }
+    const std::uint64_t manufacturer = fold(digits, 0, 3, 10);
+    const std::uint64_t serial = fold(digits, 3, 11, 10);
+    if (manufacturer > layout::manufacturer.max()) {
+        return out_of_range(form, FieldName::esn_manufacturer, digits.positions[0], manufacturer);
+    }
+    if (serial > layout::serial.max()) {
+        return out_of_range(form, FieldName::esn_serial, digits.positions[3], serial);
+    }
+    return Esn(layout::manufacturer.put(static_cast<std::uint32_t>(manufacturer)) |
+               layout::serial.put(static_cast<std::uint32_t>(serial)));
+}
+
+// One decimal field of the AMPS or TACS form, of exactly its width.
+Parsed<std::uint32_t> decimal_field(std::string_view text, std::size_t begin, std::size_t end,
+                                    FieldName field, Form form) {
+    const FieldInfo info = field_info(field);
+    std::uint64_t value = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (!is_decimal(text[i])) {
+            return not_a_digit(form, text, i);
+        }
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    if (end - begin != info.width) {
+        return wrong_length(form, end - begin, field, begin);
+    }
+    if (value > info.max) {
+        return out_of_range(form, field, begin, value);
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+template <std::size_t N>
+Parsed<std::array<std::uint32_t, N>> slash_fields(std::string_view text,
+                                                  const std::array<FieldName, N>& fields,
+                                                  Form form) {
+    const auto slashes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '/'));
+    if (slashes + 1 != N) {
+        return ParseError{
+            .kind = ErrorKind::wrong_field_count, .form = form, .count = slashes + 1};
+    }
+    std::array<std::uint32_t, N> values{};
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t end = std::min(text.find('/', begin), text.size());
+        const Parsed<std::uint32_t> value = decimal_field(text, begin, end, fields[i], form);
+        if (!value) {
+            return value.error();
+        }
+        values[i] = *value;
+        begin = end + 1;
+    }
+    return values;
+}
+
+Parsed<Esn> esn_from_amps(std::string_view text, Form form) {
+    const auto fields =
+        slash_fields<2>(text, {FieldName::esn_manufacturer, FieldName::esn_serial}, form);
+    if (!fields) {
+        return fields.error();
+    }
+    const auto& [m, s] = *fields;
+    return Esn(layout::manufacturer.put(m) | layout::serial.put(s));
+}
+
+Parsed<Esn> esn_from_tacs(std::string_view text, Form form) {
+    const auto fields = slash_fields<4>(
+        text, {FieldName::tacs_x, FieldName::tacs_w, FieldName::tacs_u, FieldName::tacs_t}, form);
+    if (!fields) {
+        return fields.error();
+    }
+    const auto& [x, w, u, t] = *fields;
+    return Esn(layout::tacs_x.put(x) | layout::tacs_w.put(w) | layout::tacs_u.put(u) |
+               layout::tacs_t.put(t));
+}
+
+Parsed<Meid> check_digit_matches(Meid meid, std::string_view text, const Scan& digits,
+                                 std::size_t index, char expected, Form form) {
+    if (digits.count == index) {
+        return meid;
+    }
+    if (digits.values[index] != static_cast<std::uint8_t>(hex_value(expected))) {
+        return ParseError{.kind = ErrorKind::wrong_check_digit,
+                          .form = form,
+                          .position = digits.positions[index],
+                          .character = text[digits.positions[index]],
+                          .expected = expected};
+    }
+    return meid;
+}
+
+Parsed<Meid> meid_from_hex(std::string_view text, const Scan& digits) {
+    constexpr Form form = Form::meid_hex;
+    if (digits.first_non_hex != npos) {
+        return not_a_digit(form, text, digits.first_non_hex);
+    }
+    if (digits.count != 14 && digits.count != 15) {
+        return wrong_length(form, digits.count);
+    }
+    const Meid meid(fold(digits, 0, 14, 16));
+    return check_digit_matches(meid, text, digits, 14, meid.hex_check_digit(), form);
+}
+
+Parsed<Meid> meid_from_decimal(std::string_view text, const Scan& digits) {
+    constexpr Form form = Form::meid_decimal;
+    if (digits.first_non_decimal != npos) {
+        return not_a_digit(form, text, digits.first_non_decimal);
+    }
+    if (digits.count != 18 && digits.count != 19) {
+        return wrong_length(form, digits.count);
+    }
+    const std::uint64_t manufacturer = fold(digits, 0, 10, 10);
+    const std::uint64_t serial = fold(digits, 10, 18, 10);
+    if (manufacturer > field_info(FieldName::meid_manufacturer).max) {
+        return out_of_range(form, FieldName::meid_manufacturer, digits.positions[0],
+                            manufacturer);
+    }
+    if (serial > field_info(FieldName::meid_serial).max) {
+        return out_of_range(form, FieldName::meid_serial, digits.positions[10], serial);
+    }
+    const Meid meid((manufacturer << 24) | serial);
+    return check_digit_matches(meid, text, digits, 18, meid.decimal_check_digit(), form);
+}
+
+// Neither form fits the number of digits: a misplaced character says more than the length.
+ParseError no_form_fits(std::string_view text, const Scan& digits, Form form) {
+    if (digits.first_non_hex != npos) {
+        return not_a_digit(form, text, digits.first_non_hex);
+    }
+    return wrong_length(form, digits.count);
+}
+
+char luhn(const std::uint8_t* digits, std::size_t count, unsigned base) {
+    unsigned sum = 0;
+    bool doubled = true; // the digit next to the check digit is doubled
+    for (std::size_t i = count; i-- > 0;) {
+        unsigned digit = digits[i];
+        if (doubled) {
+            digit *= 2;
+            digit = digit / base + digit % base;
+        }
+        sum += digit;
+        doubled = !doubled;
+    }
+    return hex_chars[(base - sum % base) % base];
+}
+
+} // namespace
+
+FixedText<8> Esn::hex() const {
+    return filled<8>([&](char* at) { return put_hex(at, value_, 8); });
+}
+
+FixedText<11> Esn::decimal() const {
+    return filled<11>(
+        [&](char* at) { return put_decimal(put_decimal(at, manufacturer(), 3), serial(), 8); });
+}
+
+FixedText<12> Esn::amps() const {
+    return filled<12>([&](char* at) {
+        at = put_decimal(at, manufacturer(), 3);
+        *at++ = '/';
+        return put_decimal(at, serial(), 8);
+    });
+}
+
+FixedText<14> Esn::tacs() const {
+    return filled<14>([&](char* at) {
+        at = put_decimal(at, tacs_x(), 2);
+        *at++ = '/';
+        at = put_decimal(at, tacs_w(), 2);
+        *at++ = '/';
+        at = put_decimal(at, tacs_u(), 2);
+        *at++ = '/';
+        return put_decimal(at, tacs_t(), 5);
+    });
+}
+
+std::array<std::uint8_t, 7> Meid::bytes() const {
+    std::array<std::uint8_t, 7> result{};
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i] = static_cast<std::uint8_t>(value_ >> (8 * (6 - i)));
+    }
+    return result;
+}
+
+FixedText<14> Meid::hex() const {
+    return filled<14>([&](char* at) { return put_hex(at, value_, 14); });
+}
+
+FixedText<18> Meid::decimal() const {
+    return filled<18>(
+        [&](char* at) { return put_decimal(put_decimal(at, manufacturer(), 10), serial(), 8); });
+}
+
+char Meid::hex_check_digit() const {
+    std::array<std::uint8_t, 14> digits{};
+    bool all_decimal = true;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        digits[i] = static_cast<std::uint8_t>((value_ >> (4 * (13 - i))) & 0xF);
+        all_decimal = all_decimal && digits[i] < 10;
+    }
+    return luhn(digits.data(), digits.size(), all_decimal ? 10 : 16);
+}
+
+char Meid::decimal_check_digit() const {
+    const FixedText<18> text = decimal();
+    std::array<std::uint8_t, 18> digits{};
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        digits[i] = static_cast<std::uint8_t>(text.view()[i] - '0');
+    }
+    return luhn(digits.data(), digits.size(), 10);
+}
+
+Esn Meid::pseudo_esn() const {
+    const std::array<std::uint8_t, 7> data = bytes();
+    const std::array<std::uint8_t, 20> digest = detail::sha1(data);
+    const std::uint32_t low = (std::uint32_t{digest[17]} << 16) |
+                              (std::uint32_t{digest[18]} << 8) | std::uint32_t{digest[19]};
+    return Esn(layout::manufacturer.put(pseudo_esn_manufacturer) | layout::serial.put(low));
+}
+
+char luhn_check_digit(std::string_view digits, unsigned base) {
+    std::array<std::uint8_t, 64> values{};
+    const std::size_t count = std::min(digits.size(), values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = static_cast<std::uint8_t>(std::max(hex_value(digits[i]), 0));
+    }
+    return luhn(values.data(), count, base);
+}
+
+Parsed<Esn> parse_esn_hex(std::string_view text) {
+    return esn_from_hex(text, scan(text, true), Form::esn_hex);
+}
+
+Parsed<Esn> parse_esn_decimal(std::string_view text) {
+    return esn_from_decimal(text, scan(text, false), Form::esn_decimal);
+}
+
+Parsed<Esn> parse_esn_amps(std::string_view text) { return esn_from_amps(text, Form::esn_amps); }
+
+Parsed<Esn> parse_esn_tacs(std::string_view text) { return esn_from_tacs(text, Form::esn_tacs); }
+
+Parsed<Meid> parse_meid(std::string_view text) {
+    const Scan digits = scan(text, true);
+    if (digits.prefixed || digits.count == 14 || digits.count == 15) {
+        return meid_from_hex(text, digits);
+    }
+    if (digits.count == 18 || digits.count == 19) {
+        return meid_from_decimal(text, digits);
+    }
+    return no_form_fits(text, digits, Form::meid);
+}
+
+namespace {
+
+std::size_t slash_count(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '/'));
+}
+
+Parsed<Esn> esn_with_slashes(std::string_view text, std::size_t slashes, Form form) {
+    if (slashes == 1) {
+        return esn_from_amps(text, Form::esn_amps);
+    }
+    if (slashes == 3) {
+        return esn_from_tacs(text, Form::esn_tacs);
+    }
+    return ParseError{.kind = ErrorKind::wrong_field_count, .form = form, .count = slashes + 1};
+}
+
+template <class T>
+Parsed<Identifier> as_identifier(const Parsed<T>& parsed) {
+    if (!parsed) {
+        return parsed.error();
+    }
+    return Identifier(*parsed);
+}
+
+} // namespace
+
+Parsed<Esn> parse_esn(std::string_view text) {
+    if (const std::size_t slashes = slash_count(text); slashes != 0) {
+        return esn_with_slashes(text, slashes, Form::esn);
+    }
+    const Scan digits = scan(text, true);
+    if (digits.count == 8 || digits.prefixed) {
+        return esn_from_hex(text, digits, Form::esn_hex);
+    }
+    if (digits.count == 11) {
+        return esn_from_decimal(text, digits, Form::esn_decimal);
+    }
+    return no_form_fits(text, digits, Form::esn);
+}
+
+Parsed<Identifier> parse_identifier(std::string_view text) {
+    if (const std::size_t slashes = slash_count(text); slashes != 0) {
+        return as_identifier(esn_with_slashes(text, slashes, Form::any));
+    }
+    const Scan digits = scan(text, true);
+    switch (digits.count) {
+    case 8:
+        return as_identifier(esn_from_hex(text, digits, Form::esn_hex));
+    case 11:
+        if (!digits.prefixed) {
+            return as_identifier(esn_from_decimal(text, digits, Form::esn_decimal));
+        }
+        break;
+    case 14:
+    case 15:
+        return as_identifier(meid_from_hex(text, digits));
+    case 18:
+    case 19:
+        if (!digits.prefixed) {
+            return as_identifier(meid_from_decimal(text, digits));
+        }
+        break;
+    default:
+        break;
+    }
+    return no_form_fits(text, digits, Form::any);
+}
+
+namespace {
+
+std::string_view digit_kind(Form form) {
+    switch (form) {
+    case Form::esn_decimal:
+    case Form::esn_amps:
+    case Form::esn_tacs:
+    case Form::meid_decimal:
+        return "decimal digit";
+    default:
+        return "hex digit";
+    }
+}
+
+std::string_view expected_length(Form form) {
+    switch (form) {
+    case Form::esn_hex:
+        return "an ESN has 8 hex digits";
+    case Form::esn_decimal:
+        return "a decimal ESN has 11 digits";
+    case Form::esn:
+        return "an ESN has 8 hex or 11 decimal digits";
+    case Form::meid_hex:
+        return "an MEID has 14 hex digits, 15 with its check digit";
+    case Form::meid_decimal:
+        return "a decimal MEID has 18 digits, 19 with its check digit";
+    case Form::meid:
+        return "an MEID has 14 hex or 18 decimal digits, one more with its check digit";
+    default:
+        return "an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits "
+               "(one more with its check digit)";
+    }
+}
+
+template <std::size_t N>
+void append_count(FixedText<N>& text, std::size_t count, std::string_view noun) {
+    append_decimal(text, count);
+    text.push_back(' ');
+    text.append(noun);
+    if (count != 1) {
+        text.push_back('s');
+    }
+}
+
+} // namespace
+
+ErrorText describe(const ParseError& error) {
+    ErrorText text;
+    switch (error.kind) {
+    case ErrorKind::not_a_digit:
+        append_shown(text, error.character);
+        text.append(" is not a ");
+        text.append(digit_kind(error.form));
+        break;
+    case ErrorKind::wrong_length:
+        text.append("wrong length: ");
+        if (error.field == FieldName::whole) {
+            append_count(text, error.count, "digit");
+            text.append("; ");
+            text.append(expected_length(error.form));
+        } else {
+            const FieldInfo info = field_info(error.field);
+            append_count(text, error.count, "digit");
+            text.append(" in the ");
+            text.append(info.name);
+            text.append(", which has ");
+            append_decimal(text, info.width);
+        }
+        break;
+    case ErrorKind::out_of_range: {
+        const FieldInfo info = field_info(error.field);
+        text.append(info.name);
+        text.push_back(' ');
+        append_decimal(text, error.value);
+        text.append(" is out of range 0-");
+        append_decimal(text, info.max);
+        break;
+    }
+    case ErrorKind::wrong_check_digit:
+        text.append("wrong check digit ");
+        append_shown(text, error.character);
+        text.append(", expected ");
+        append_shown(text, error.expected);
+        break;
+    case ErrorKind::wrong_field_count:
+        text.append("wrong number of fields: ");
+        append_decimal(text, error.count);
+        text.append("; AMPS has 2 separated by /, TACS 4");
+        break;
+    }
+    return text;
+}
+
+} // namespace esn

@@ -1,0 +1,214 @@
+#pragma once
+// The strict typed layer: an ESN and an MEID as values, each notation parsed strictly and
+// formatted, the MEID's check digits and its pseudo-ESN. Parsing never throws on bad input: it
+// returns a ParseError that says what is wrong. Formatting fills fixed-size texts, so that a caller
+// converting millions of identifiers allocates nothing for each one.
+
+#include "esn/layout.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace esn {
+
+// A text of at most Capacity characters held in place.
+template <std::size_t Capacity>
+class FixedText {
+public:
+    constexpr FixedText() = default;
+
+    // Characters beyond the capacity are dropped: every producer here knows its maximum length.
+    constexpr void push_back(char c) {
+        if (size_ < Capacity) {
+            chars_[size_++] = c;
+        }
+    }
+    constexpr void append(std::string_view text) {
+        for (char c : text) {
+            push_back(c);
+        }
+    }
+
+    // For producers that write a known number of characters in place.
+    constexpr char* data() { return chars_.data(); }
+    constexpr void resize(std::size_t size) { size_ = size < Capacity ? size : Capacity; }
+
+    [[nodiscard]] constexpr std::string_view view() const { return {chars_.data(), size_}; }
+    constexpr operator std::string_view() const { return view(); }
+    [[nodiscard]] std::string str() const { return std::string(view()); }
+    [[nodiscard]] constexpr std::size_t size() const { return size_; }
+
+    friend constexpr bool operator==(const FixedText& text, std::string_view other) {
+        return text.view() == other;
+    }
+
+private:
+    std::array<char, Capacity> chars_{};
+    std::size_t size_ = 0;
+};
+
+// The notations that a text is parsed as.
+enum class Form : std::uint8_t {
+    esn_hex,      // 8 hex digits, optional 0x
+    esn_decimal,  // 11 digits: 3 of manufacturer code, 8 of serial number
+    esn_amps,     // MMM/SSSSSSSS
+    esn_tacs,     // XX/WW/UU/TTTTT
+    meid_hex,     // 14 hex digits, optional check digit
+    meid_decimal, // 18 digits: 10 of manufacturer code, 8 of serial number, optional check digit
+    esn,          // any form of an ESN, detected from the text
+    meid,         // either form of an MEID, detected from the text
+    any,          // the kind and the form are detected from the text
+};
+
+enum class ErrorKind : std::uint8_t {
+    wrong_length,      // too few or too many digits for the form, or in one of its fields
+    not_a_digit,       // a character that is not a digit of the form
+    out_of_range,      // a field's value is larger than the field holds
+    wrong_check_digit, // the MEID's check digit does not match its digits
+    wrong_field_count, // a text with slashes that has neither 2 (AMPS) nor 4 (TACS) fields
+};
+
+// The fields that an error can be about.
+enum class FieldName : std::uint8_t {
+    whole, // the identifier as a whole
+    esn_manufacturer,
+    esn_serial,
+    tacs_x,
+    tacs_w,
+    tacs_u,
+    tacs_t,
+    meid_manufacturer,
+    meid_serial,
+};
+
+struct ParseError {
+    ErrorKind kind = ErrorKind::wrong_length;
+    Form form = Form::any;
+    FieldName field = FieldName::whole;
+    std::size_t position = 0; // offset in the text of the offending character or field
+    std::size_t count = 0;    // wrong_length: digits found; wrong_field_count: fields found
+    std::uint64_t value = 0;  // out_of_range: the value found
+    char character = 0;       // not_a_digit: the character; wrong_check_digit: the one given
+    char expected = 0;        // wrong_check_digit: the right one
+
+    friend bool operator==(const ParseError&, const ParseError&) = default;
+};
+
+// A short reason for a person, such as "G is not a hex digit". Characters that are not printable
+// ASCII are shown escaped (\t, \x01), so the text is safe on a terminal.
+using ErrorText = FixedText<192>;
+[[nodiscard]] ErrorText describe(const ParseError& error);
+
+// The value of a successful parse, or the error of a failed one.
+template <class T>
+class [[nodiscard]] Parsed {
+public:
+    Parsed(T value) : state_(value) {}
+    Parsed(ParseError error) : state_(error) {}
+
+    [[nodiscard]] bool ok() const { return std::holds_alternative<T>(state_); }
+    explicit operator bool() const { return ok(); }
+    // Only when ok().
+    [[nodiscard]] const T& value() const { return std::get<T>(state_); }
+    const T& operator*() const { return value(); }
+    const T* operator->() const { return &value(); }
+    // Only when !ok().
+    [[nodiscard]] const ParseError& error() const { return std::get<ParseError>(state_); }
+
+private:
+    std::variant<T, ParseError> state_;
+};
+
+// The manufacturer code reserved for pseudo-ESNs, which are derived from MEIDs and not unique.
+inline constexpr std::uint32_t pseudo_esn_manufacturer = 0x80;
+
+// An Electronic Serial Number: 32 bits, with the fields of esn/layout.hpp.
+class Esn {
+public:
+    constexpr Esn() = default;
+    constexpr explicit Esn(std::uint32_t value) : value_(value) {}
+
+    [[nodiscard]] constexpr std::uint32_t value() const { return value_; }
+    [[nodiscard]] constexpr std::uint32_t manufacturer() const {
+        return layout::manufacturer.get(value_);
+    }
+    [[nodiscard]] constexpr std::uint32_t serial() const { return layout::serial.get(value_); }
+    [[nodiscard]] constexpr std::uint32_t tacs_x() const { return layout::tacs_x.get(value_); }
+    [[nodiscard]] constexpr std::uint32_t tacs_w() const { return layout::tacs_w.get(value_); }
+    [[nodiscard]] constexpr std::uint32_t tacs_u() const { return layout::tacs_u.get(value_); }
+    [[nodiscard]] constexpr std::uint32_t tacs_t() const { return layout::tacs_t.get(value_); }
+    [[nodiscard]] constexpr bool is_pseudo() const {
+        return manufacturer() == pseudo_esn_manufacturer;
+    }
+
+    [[nodiscard]] FixedText<8> hex() const;      // upper case, "82BC614E"
+    [[nodiscard]] FixedText<11> decimal() const; // "13012345678"
+    [[nodiscard]] FixedText<12> amps() const;    // "130/12345678"
+    [[nodiscard]] FixedText<14> tacs() const;    // "14/05/06/33468"
+
+    friend constexpr bool operator==(Esn, Esn) = default;
+
+private:
+    std::uint32_t value_ = 0;
+};
+
+// A Mobile Equipment Identifier: 56 bits, a 32-bit manufacturer code above a 24-bit serial number.
+class Meid {
+public:
+    static constexpr std::uint64_t max_value = (std::uint64_t{1} << 56) - 1;
+
+    constexpr Meid() = default;
+    // Bits above the 56 of an MEID are dropped.
+    constexpr explicit Meid(std::uint64_t value) : value_(value & max_value) {}
+
+    [[nodiscard]] constexpr std::uint64_t value() const { return value_; }
+    [[nodiscard]] constexpr std::uint32_t manufacturer() const {
+        return static_cast<std::uint32_t>(value_ >> 24);
+    }
+    [[nodiscard]] constexpr std::uint32_t serial() const {
+        return static_cast<std::uint32_t>(value_ & 0xFFFFFF);
+    }
+    // Most significant first: what the pseudo-ESN hashes.
+    [[nodiscard]] std::array<std::uint8_t, 7> bytes() const;
+
+    [[nodiscard]] FixedText<14> hex() const;     // upper case, without check digit
+    [[nodiscard]] FixedText<18> decimal() const; // without check digit
+    // Luhn in base 16 over the hex form, or in base 10 when all 14 hex digits are decimal digits.
+    [[nodiscard]] char hex_check_digit() const;
+    // Luhn in base 10 over the decimal form.
+    [[nodiscard]] char decimal_check_digit() const;
+
+    // 0x80 followed by the low 24 bits of the SHA-1 of bytes().
+    [[nodiscard]] Esn pseudo_esn() const;
+
+    friend constexpr bool operator==(Meid, Meid) = default;
+
+private:
+    std::uint64_t value_ = 0;
+};
+
+// Each parser takes exactly its form, with no surrounding blanks. In the hex and decimal forms,
+// spaces and hyphens may stand between digits ("AF 01 23 45 0A BC DE C", "82BC-614E").
+[[nodiscard]] Parsed<Esn> parse_esn_hex(std::string_view text);
+[[nodiscard]] Parsed<Esn> parse_esn_decimal(std::string_view text);
+[[nodiscard]] Parsed<Esn> parse_esn_amps(std::string_view text);
+[[nodiscard]] Parsed<Esn> parse_esn_tacs(std::string_view text);
+// Hex (14 digits, optional 0x, optional check digit) or decimal (18 digits, optional check digit)
+// by the number of digits.
+[[nodiscard]] Parsed<Meid> parse_meid(std::string_view text);
+
+// An identifier of either kind, detected from the text: slashes make an AMPS (one) or TACS (three)
+// ESN; otherwise by the number of digits: 8 hex or 11 decimal make an ESN; 14 or 15 hex, 18 or 19
+// decimal make an MEID.
+using Identifier = std::variant<Esn, Meid>;
+[[nodiscard]] Parsed<Identifier> parse_identifier(std::string_view text);
+[[nodiscard]] Parsed<Esn> parse_esn(std::string_view text);
+
+// The Luhn check digit of digits in base 10 or 16; every character must be a digit of the base.
+[[nodiscard]] char luhn_check_digit(std::string_view digits, unsigned base);
+
+} // namespace esn

@@ -1,0 +1,26 @@
+# Tests of the window and sound backends, included from this folder's CMakeLists.txt.
+
+find_package(SDL2 REQUIRED)
+
+# The renderer and the real device through SDL's disk driver (writes samples to a file).
+add_executable(sdl_audio_tests
+    sdl_audio_test.cpp
+    sdl_tone_analysis.cpp
+)
+target_link_libraries(sdl_audio_tests PRIVATE console GTest::gtest_main)
+gtest_discover_tests(sdl_audio_tests PROPERTIES TIMEOUT 60)
+
+# Helpers for tests on a private X server (Xvfb, xdotool, xwd).
+add_library(sdl_x11_harness STATIC sdl_x11_harness.cpp)
+target_link_libraries(sdl_x11_harness PUBLIC console X11 GTest::gtest)
+
+add_executable(sdl_window_demo sdl_window_demo.cpp sdl_demo_screen.cpp)
+target_link_libraries(sdl_window_demo PRIVATE console)
+
+add_executable(sdl_window_tests sdl_window_test.cpp sdl_demo_screen.cpp)
+target_link_libraries(sdl_window_tests PRIVATE console sdl_x11_harness SDL2::SDL2 GTest::gtest_main)
+target_compile_definitions(sdl_window_tests PRIVATE
+    PARVONITE_WINDOW_DEMO="$<TARGET_FILE:sdl_window_demo>"
+    PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
+add_dependencies(sdl_window_tests sdl_window_demo)
+gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)

@@ -1,0 +1,360 @@
+#include "sdl_x11_harness.hpp"
+
+#include <X11/Xlib.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <png.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace console::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::vector<std::string> merged_environment(const Env& changes) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) {
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value.empty()) {
+            vars.erase(name);
+        } else {
+            vars[name] = value;
+        }
+    }
+    std::vector<std::string> out;
+    for (const auto& [name, value] : vars) {
+        out.push_back(name + "=" + value);
+    }
+    return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) {
+        out.push_back(s.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts a child; keep_fd stays open in it (for Xvfb's -displayfd).
+pid_t spawn(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& dir,
+            const std::filesystem::path& out_file, const std::filesystem::path& err_file,
+            int keep_fd = -1) {
+    std::vector<std::string> args = argv;
+    std::vector<std::string> vars = merged_environment(env);
+    std::vector<char*> c_args = c_strings(args);
+    std::vector<char*> c_vars = c_strings(vars);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    // The child: only async-signal-safe calls from here on.
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) {
+        ::_exit(127);
+    }
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keep_fd) {
+            ::close(fd);
+        }
+    }
+    ::execvpe(c_args[0], c_args.data(), c_vars.data());
+    ::_exit(127);
+}
+
+int decode_status(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::uint32_t big_endian_u32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return v;
+}
+
+int lowest_bit(std::uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1U) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+} // namespace
+
+Process::Process(const std::vector<std::string>& argv, const Env& env,
+                 const std::filesystem::path& dir, const std::filesystem::path& stdout_file,
+                 const std::filesystem::path& stderr_file)
+    : pid_(spawn(argv, env, dir, stdout_file, stderr_file)) {}
+
+Process::~Process() {
+    if (pid_ > 0 && running()) {
+        ::kill(pid_, SIGTERM);
+        if (!wait(milliseconds(3000))) {
+            ::kill(pid_, SIGKILL);
+            wait(milliseconds(3000));
+        }
+    }
+}
+
+std::optional<int> Process::wait(milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (!exit_code_ && pid_ > 0) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            exit_code_ = decode_status(status);
+        } else if (r < 0 && errno != EINTR) {
+            exit_code_ = -1;
+        } else if (Clock::now() >= until) {
+            break;
+        } else {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+    }
+    return exit_code_;
+}
+
+bool Process::running() {
+    return !wait(milliseconds(0)).has_value();
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CommandResult run_command(const std::vector<std::string>& argv, const Env& env,
+                          const std::filesystem::path& dir, milliseconds timeout) {
+    static int counter = 0; // distinct capture files within one test process
+    const std::string stem = "cmd-" + std::to_string(++counter);
+    const auto out = dir / (stem + ".out");
+    const auto err = dir / (stem + ".err");
+    CommandResult result;
+    {
+        Process p(argv, env, dir, out, err);
+        result.exit_code = p.wait(timeout).value_or(-1);
+    }
+    result.out = read_file(out);
+    result.err = read_file(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+}
+
+Xvfb::Xvfb(int width_px, int height_px, const std::filesystem::path& dir) : dir_(dir) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return;
+    }
+    // -displayfd: the server picks a free display itself and writes its number on the pipe.
+    const std::string screen = std::to_string(width_px) + "x" + std::to_string(height_px) + "x24";
+    const pid_t pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                             "-nolisten", "tcp", "-noreset"},
+                            {}, dir, dir / "xvfb.out", dir / "xvfb.err", fds[1]);
+    ::close(fds[1]);
+    server_ = std::make_unique<Process>(pid);
+    std::string number;
+    const auto until = Clock::now() + milliseconds(15000);
+    while (Clock::now() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[32];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buf, static_cast<std::size_t>(n));
+            if (number.find('\n') != std::string::npos) {
+                break;
+            }
+        }
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
+        number.pop_back();
+    }
+    if (!number.empty()) {
+        display_ = ":" + number;
+    }
+}
+
+Env Xvfb::env() const {
+    return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}};
+}
+
+std::optional<std::string> Xvfb::find_window(const std::string& title, milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    do {
+        const CommandResult r =
+            run_command({"xdotool", "search", "--name", "^" + title + "$"}, env(), dir_);
+        if (r.exit_code == 0 && !r.out.empty()) {
+            return r.out.substr(0, r.out.find('\n'));
+        }
+        std::this_thread::sleep_for(milliseconds(50));
+    } while (Clock::now() < until);
+    return std::nullopt;
+}
+
+bool Xvfb::xdotool(const std::string& window, const std::vector<std::string>& args) {
+    // Without a window manager the focus is set directly; the keys then go to that window.
+    if (run_command({"xdotool", "windowfocus", window}, env(), dir_).exit_code != 0) {
+        return false;
+    }
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv, env(), dir_).exit_code == 0;
+}
+
+std::optional<png::RgbImage> Xvfb::screenshot(const std::string& window) {
+    const auto file = dir_ / "shot.xwd";
+    if (run_command({"xwd", "-silent", "-id", window, "-out", file.string()}, env(), dir_)
+            .exit_code != 0) {
+        return std::nullopt;
+    }
+    return parse_xwd(read_file(file));
+}
+
+bool Xvfb::request_close(const std::string& window) {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (d == nullptr) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d, event.xclient.window, False, NoEventMask, &event);
+    XFlush(d);
+    XCloseDisplay(d);
+    return sent != 0;
+}
+
+std::optional<png::RgbImage> parse_xwd(const std::string& bytes) {
+    constexpr std::size_t fixed_header = 25 * 4;
+    if (bytes.size() < fixed_header) {
+        return std::nullopt;
+    }
+    const auto field = [&](int i) {
+        return big_endian_u32(bytes, static_cast<std::size_t>(i) * 4);
+    };
+    const std::uint32_t header_size = field(0);
+    const std::uint32_t version = field(1);
+    const std::uint32_t format = field(2); // 2: ZPixmap
+    const auto width = static_cast<int>(field(4));
+    const auto height = static_cast<int>(field(5));
+    const std::uint32_t byte_order = field(7); // 0: least significant byte first
+    const std::uint32_t bits_per_pixel = field(11);
+    const std::uint32_t bytes_per_line = field(12);
+    const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+    const std::uint32_t ncolors = field(19);
+    if (version != 7 || format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24)) {
+        return std::nullopt;
+    }
+    const std::size_t data = header_size + std::size_t{ncolors} * 12;
+    if (bytes.size() < data + std::size_t{bytes_per_line} * static_cast<std::size_t>(height)) {
+        return std::nullopt;
+    }
+    png::RgbImage image;
+    image.width_px = width;
+    image.height_px = height;
+    image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const std::size_t pixel_bytes = bits_per_pixel / 8;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = data + static_cast<std::size_t>(y) * bytes_per_line +
+                                   static_cast<std::size_t>(x) * pixel_bytes;
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < pixel_bytes; ++i) {
+                const auto b = static_cast<unsigned char>(bytes[at + i]);
+                v |= byte_order == 0 ? std::uint32_t{b} << (8 * i)
+                                     : std::uint32_t{b} << (8 * (pixel_bytes - 1 - i));
+            }
+            std::uint8_t c[3];
+            for (int k = 0; k < 3; ++k) {
+                c[k] = static_cast<std::uint8_t>((v & masks[k]) >> lowest_bit(masks[k]));
+            }
+            image.pixels.push_back(Rgb{c[0], c[1], c[2]});
+        }
+    }
+    return image;
+}
+
+png::RgbImage letterboxed(const png::RgbImage& screen, int scale, int width_px, int height_px) {
+    png::RgbImage out;
+    out.width_px = width_px;
+    out.height_px = height_px;
+    out.pixels.assign(static_cast<std::size_t>(width_px) * static_cast<std::size_t>(height_px),
+                      Rgb{0, 0, 0});
+    const int left = (width_px - screen.width_px * scale) / 2;
+    const int top = (height_px - screen.height_px * scale) / 2;
+    for (int y = 0; y < screen.height_px * scale; ++y) {
+        for (int x = 0; x < screen.width_px * scale; ++x) {
+            const int ox = left + x;
+            const int oy = top + y;
+            if (ox >= 0 && oy >= 0 && ox < width_px && oy < height_px) {
+                out.pixels[static_cast<std::size_t>(oy * width_px + ox)] =
+                    screen.at({x / scale, y / scale});
+            }
+        }
+    }
+    return out;
+}
+
+long differing_pixels(const png::RgbImage& a, const png::RgbImage& b) {
+    if (a.width_px != b.width_px || a.height_px != b.height_px) {
+        return static_cast<long>(std::max(a.pixels.size(), b.pixels.size()));
+    }
+    long n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        n += a.pixels[i] == b.pixels[i] ? 0 : 1;
+    }
+    return n;
+}
+
+void write_rgb_png(const std::filesystem::path& path, const png::RgbImage& image) {
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    info.width = static_cast<png_uint_32>(image.width_px);
+    info.height = static_cast<png_uint_32>(image.height_px);
+    info.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> bytes;
+    bytes.reserve(image.pixels.size() * 3);
+    for (const Rgb& p : image.pixels) {
+        bytes.insert(bytes.end(), {p.r, p.g, p.b});
+    }
+    png_image_write_to_file(&info, path.c_str(), 0, bytes.data(), 0, nullptr);
+    png_image_free(&info);
+}
+
+} // namespace console::testing

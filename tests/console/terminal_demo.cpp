@@ -1,0 +1,92 @@
+// A small program on the terminal backend for the test that runs it in a real terminal: a
+// panel with text on it, a row of the 16 colours, the smiley, a text full of escape sequences,
+// and a line that shows every key polled. Esc switches to text mode, prints a farewell and ends.
+
+#include "console/terminal_console.hpp"
+#include "console/tones.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+namespace color = console::color;
+
+void draw(console::Console& con) {
+    con.caps_lock_on();
+    con.set_mode_graphics();
+    // Rows 5-7, columns 11-30: dark grey with a white border around it.
+    con.draw_panel({80, 64}, {239, 111}, color::dark_grey, color::white);
+    con.set_color(color::yellow);
+    con.locate({6, 13});
+    con.print_text("Hello", false);
+
+    con.locate({12, 1});
+    for (int c = 0; c < 16; ++c) {
+        con.set_color(c);
+        con.print_text(std::string(1, "0123456789ABCDEF"[c]), false);
+    }
+
+    con.set_color(color::green);
+    con.locate({8, 40});
+    con.print_text("\x01", false);
+
+    // Were these bytes sent to the terminal, it would leave its alternate screen and take a new
+    // window title; drawn as glyphs, they only show.
+    con.set_color(color::light_grey);
+    con.locate({14, 1});
+    con.print_text("\x1b[?1049l\x1b]2;pwned\x1b\\\x9b"
+                   "31m",
+                   false);
+
+    con.set_color(color::white);
+    con.locate({20, 1});
+    con.print_text("Ready", false);
+}
+
+std::string describe(const std::string& key) {
+    std::string codes;
+    for (const char ch : key) {
+        if (!codes.empty()) {
+            codes += ' ';
+        }
+        codes += std::to_string(static_cast<unsigned char>(ch));
+    }
+    return codes;
+}
+
+} // namespace
+
+int main() {
+    console::SteadyClock clock;
+    console::SilentSink sink;
+    std::string error;
+    const auto con = console::open_terminal_console(clock, sink, error);
+    if (!con) {
+        std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
+        return 2;
+    }
+    draw(*con);
+    int count = 0;
+    for (;;) {
+        const std::string key = con->poll_key();
+        if (key.empty()) {
+            continue;
+        }
+        if (key == "\x1b") {
+            break;
+        }
+        ++count;
+        std::string line = "Key " + std::to_string(count) + ": " + describe(key) + ".";
+        line.resize(40, ' ');
+        con->set_color(color::white);
+        con->locate({20, 1});
+        con->print_text(line, false);
+    }
+    con->set_mode_text();
+    con->clear_screen();
+    con->set_color(color::light_grey);
+    con->print_text("Goodbye from the terminal demo.", true);
+    con->end_program();
+    return 0;
+}

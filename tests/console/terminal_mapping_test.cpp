@@ -1,0 +1,360 @@
+#include "console/font.hpp"
+#include "console/terminal_mapping.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace td = console::terminal_detail;
+
+namespace {
+
+std::string ext(unsigned char scan_code) {
+    return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+// Shows a key's codes in a failure message: "0 72" rather than an unreadable string.
+std::string codes(const std::string& key) {
+    std::string out;
+    for (const char ch : key) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += std::to_string(static_cast<unsigned char>(ch));
+    }
+    return out;
+}
+
+struct CharCase {
+    const char* what;
+    char32_t ch;
+    std::string key;
+};
+
+TEST(TerminalKeys, CharactersBecomeOrdinaryKeysAsOnThePc) {
+    const CharCase cases[] = {
+        {"CR is Enter", U'\r', "\r"},
+        {"LF is Enter", U'\n', "\r"},
+        {"BS is Backspace", 8, "\b"},
+        {"DEL is Backspace", 127, "\b"},
+        {"Tab", U'\t', "\t"},
+        {"Ctrl-A", 1, "\x01"},
+        {"Ctrl-Z", 26, "\x1a"},
+        {"Esc", 27, "\x1b"},
+        {"Ctrl-@ is extended 3", 0, ext(3)},
+        {"space", U' ', " "},
+        {"digit", U'7', "7"},
+        {"plus", U'+', "+"},
+        {"minus", U'-', "-"},
+        {"lower-case letter", U'a', "a"},
+        {"upper-case letter", U'F', "F"},
+        {"tilde", U'~', "~"},
+        {"e acute is code 130", U'\u00e9', "\x82"},
+        {"u umlaut is code 129", U'\u00fc', "\x81"},
+        {"full block is code 219", U'\u2588', "\xdb"},
+        {"no code-page-437 character", U'\u20ac', ext(td::unknown_scan_code)},
+        {"C1 control", 0x9b, ext(td::unknown_scan_code)},
+        {"emoji", U'\U0001F600', ext(td::unknown_scan_code)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codes(td::key_for_char(c.ch)), codes(c.key)) << c.what;
+    }
+}
+
+struct NameCase {
+    std::string_view name;
+    std::string key;
+};
+
+TEST(TerminalKeys, NamedKeysBecomeThePcsKeys) {
+    const NameCase cases[] = {
+        {"KEY_ENTER", "\r"},
+        {"KEY_BACKSPACE", "\b"},
+        {"KEY_UP", ext(72)},
+        {"KEY_DOWN", ext(80)},
+        {"KEY_LEFT", ext(75)},
+        {"KEY_RIGHT", ext(77)},
+        {"KEY_HOME", ext(71)},
+        {"KEY_END", ext(79)},
+        {"KEY_PPAGE", ext(73)},
+        {"KEY_NPAGE", ext(81)},
+        {"KEY_IC", ext(82)},
+        {"KEY_DC", ext(83)},
+        {"KEY_B2", ext(76)},
+        {"KEY_A1", ext(71)},
+        {"KEY_C3", ext(81)},
+        {"KEY_BTAB", ext(15)},
+        {"KEY_SR", ext(72)},
+        {"KEY_SLEFT", ext(75)},
+        {"KEY_SDC", ext(83)},
+        {"KEY_F(1)", ext(59)},
+        {"KEY_F(10)", ext(68)},
+        {"KEY_F(11)", ext(133)},
+        {"KEY_F(12)", ext(134)},
+        {"KEY_F(13)", ext(84)},  // Shift-F1
+        {"KEY_F(22)", ext(93)},  // Shift-F10
+        {"KEY_F(24)", ext(136)}, // Shift-F12
+        {"KEY_F(25)", ext(94)},  // Ctrl-F1
+        {"KEY_F(36)", ext(138)}, // Ctrl-F12
+        {"KEY_F(49)", ext(104)}, // Alt-F1
+        {"KEY_F(58)", ext(113)}, // Alt-F10
+        {"KEY_F(60)", ext(140)}, // Alt-F12
+        {"KEY_F(61)", ext(td::unknown_scan_code)},
+        {"KEY_F(x)", ext(td::unknown_scan_code)},
+        {"kUP5", ext(141)},  // Ctrl-Up
+        {"kDN5", ext(145)},  // Ctrl-Down
+        {"kLFT5", ext(115)}, // Ctrl-Left
+        {"kRIT5", ext(116)}, // Ctrl-Right
+        {"kHOM5", ext(119)}, // Ctrl-Home
+        {"kEND5", ext(117)}, // Ctrl-End
+        {"kPRV5", ext(132)}, // Ctrl-PgUp
+        {"kNXT5", ext(118)}, // Ctrl-PgDn
+        {"kDC5", ext(147)},  // Ctrl-Delete
+        {"kUP3", ext(152)},  // Alt-Up
+        {"kLFT3", ext(155)}, // Alt-Left
+        {"kIC3", ext(162)},  // Alt-Insert
+        {"kRIT2", ext(77)},  // Shift-Right is Right
+        {"kUP", ext(72)},    // Shift-Up is Up
+        {"kHOM7", ext(119)}, // Ctrl-Alt-Home: Ctrl wins
+        {"kFOO5", ext(td::unknown_scan_code)},
+        {"KEY_MOUSE", ext(td::unknown_scan_code)},
+        {"", ext(td::unknown_scan_code)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codes(td::key_for_name(c.name)), codes(c.key)) << c.name;
+    }
+}
+
+TEST(TerminalKeys, EscapeSequencesOfKeysAreExtendedKeysNeverEsc) {
+    const NameCase cases[] = {
+        {"[A", ext(72)},
+        {"[B", ext(80)},
+        {"[C", ext(77)},
+        {"[D", ext(75)},
+        {"[H", ext(71)},
+        {"[F", ext(79)},
+        {"[E", ext(76)},
+        {"OA", ext(72)},
+        {"OH", ext(71)},
+        {"OF", ext(79)},
+        {"OP", ext(59)},
+        {"OS", ext(62)},
+        {"OM", "\r"},
+        {"[1~", ext(71)},
+        {"[7~", ext(71)},
+        {"[2~", ext(82)},
+        {"[3~", ext(83)},
+        {"[4~", ext(79)},
+        {"[5~", ext(73)},
+        {"[6~", ext(81)},
+        {"[11~", ext(59)},
+        {"[15~", ext(63)},
+        {"[17~", ext(64)},
+        {"[21~", ext(68)},
+        {"[23~", ext(133)},
+        {"[24~", ext(134)},
+        {"[1;5A", ext(141)},
+        {"[1;5C", ext(116)},
+        {"[1;3D", ext(155)},
+        {"[1;2B", ext(80)},
+        {"[3;5~", ext(147)},
+        {"[5;3~", ext(153)},
+        {"[15;2~", ext(88)},  // Shift-F5
+        {"[15;5~", ext(98)},  // Ctrl-F5
+        {"[24;3~", ext(140)}, // Alt-F12
+        {"[1;2P", ext(84)},   // Shift-F1
+        {"[1;5P", ext(94)},   // Ctrl-F1
+        {"[Z", ext(15)},
+        {"[99~", ext(td::unknown_scan_code)},
+        {"[?1;2c", ext(td::unknown_scan_code)},
+        {"[1;2;3A", ext(td::unknown_scan_code)},
+        {"[", ext(td::unknown_scan_code)},
+        {"O", ext(td::unknown_scan_code)},
+        {"Ox", ext(td::unknown_scan_code)},
+        {"", ext(td::unknown_scan_code)},
+    };
+    for (const auto& c : cases) {
+        const std::string key = td::key_for_escape_sequence(c.name);
+        EXPECT_EQ(codes(key), codes(c.key)) << "Esc " << c.name;
+        EXPECT_NE(key, "\x1b") << "Esc " << c.name;
+    }
+}
+
+TEST(TerminalKeys, AltLettersFollowThePcKeyboardRows) {
+    // The PC numbers its keys by position: the top letter row from 16, the middle from 30,
+    // the bottom from 44.
+    const struct {
+        std::string_view letters;
+        unsigned char first_code;
+    } rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.letters.size(); ++i) {
+            const char letter = row.letters[i];
+            const auto code = static_cast<unsigned char>(row.first_code + i);
+            EXPECT_EQ(codes(td::key_for_alt_char(static_cast<char32_t>(letter))), codes(ext(code)))
+                << "Alt-" << letter;
+            EXPECT_EQ(codes(td::key_for_alt_char(static_cast<char32_t>(letter - 'a' + 'A'))),
+                      codes(ext(code)))
+                << "Alt-" << static_cast<char>(letter - 'a' + 'A');
+        }
+    }
+    const NameCase others[] = {
+        {"1", ext(120)}, {"9", ext(128)}, {"0", ext(129)},
+        {"-", ext(130)}, {"=", ext(131)}, {"!", ext(td::unknown_scan_code)},
+    };
+    for (const auto& c : others) {
+        EXPECT_EQ(codes(td::key_for_alt_char(static_cast<char32_t>(c.name[0]))), codes(c.key))
+            << "Alt-" << c.name;
+    }
+}
+
+TEST(TerminalColors, PcColoursMapToTheSameAnsiColours) {
+    const struct {
+        const char* name;
+        int pc;
+        int ansi;
+    } cases[] = {
+        {"black", 0, 0},         {"blue", 1, 4},
+        {"green", 2, 2},         {"cyan", 3, 6},
+        {"red", 4, 1},           {"magenta", 5, 5},
+        {"brown", 6, 3},         {"light grey", 7, 7},
+        {"dark grey", 8, 8},     {"light blue", 9, 12},
+        {"light green", 10, 10}, {"light cyan", 11, 14},
+        {"light red", 12, 9},    {"light magenta", 13, 13},
+        {"yellow", 14, 11},      {"white", 15, 15},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(td::ansi_color(c.pc), c.ansi) << c.name;
+    }
+}
+
+TEST(TerminalColors, FewerColoursDegradeToBoldAndReverse) {
+    using TC = td::TerminalColor;
+    const struct {
+        const char* what;
+        int fg, bg, colors;
+        TC expected;
+    } cases[] = {
+        {"16 colours: yellow on dark grey", 14, 8, 16, TC{11, 8, false, false}},
+        {"256 colours as 16", 12, 1, 256, TC{9, 4, false, false}},
+        {"8 colours: yellow is bold brown", 14, 0, 8, TC{3, 0, true, false}},
+        {"8 colours: white is bold light grey", 15, 0, 8, TC{7, 0, true, false}},
+        {"8 colours: light grey stays plain", 7, 0, 8, TC{7, 0, false, false}},
+        {"8 colours: red on blue", 4, 1, 8, TC{1, 4, false, false}},
+        {"8 colours: dark grey background turns black", 15, 8, 8, TC{7, 0, true, false}},
+        {"no colours: white on a panel", 15, 8, 0, TC{7, 0, true, true}},
+        {"no colours: grey on black", 7, 0, 2, TC{7, 0, false, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(td::terminal_color(c.fg, c.bg, c.colors), c.expected) << c.what;
+    }
+}
+
+TEST(TerminalGlyphs, AsciiStandInsArePrintableAscii) {
+    for (int code = 0; code < 256; ++code) {
+        const char ch = td::ascii_stand_in(static_cast<unsigned char>(code));
+        EXPECT_GE(ch, ' ') << "code " << code;
+        EXPECT_LE(ch, '~') << "code " << code;
+        if (code >= 32 && code <= 126) {
+            EXPECT_EQ(ch, static_cast<char>(code)) << "printable ASCII shows as itself: " << code;
+        }
+    }
+    const struct {
+        int code;
+        char ch;
+    } cases[] = {
+        {0, ' '},   {1, 'o'},   {2, 'o'},   {7, '.'},   {24, '^'},  {25, 'v'},  {26, '>'},
+        {27, '<'},  {127, '?'}, {128, 'C'}, {130, 'e'}, {142, 'A'}, {154, 'U'}, {156, 'L'},
+        {164, 'n'}, {176, '#'}, {179, '|'}, {186, '|'}, {191, '+'}, {196, '-'}, {197, '+'},
+        {201, '+'}, {205, '-'}, {218, '+'}, {219, '#'}, {223, '#'}, {224, 'a'}, {225, 'B'},
+        {227, 'p'}, {248, 'o'}, {253, '2'}, {254, '#'}, {255, ' '},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(td::ascii_stand_in(static_cast<unsigned char>(c.code)), c.ch)
+            << "code " << c.code;
+    }
+}
+
+TEST(TerminalGlyphs, NoCellEverShowsAControlCharacter) {
+    for (const bool utf8 : {true, false}) {
+        for (int code = 0; code < 256; ++code) {
+            const char32_t ch = td::cell_char(static_cast<unsigned char>(code), utf8);
+            EXPECT_FALSE(td::is_control(ch)) << "code " << code << (utf8 ? " in UTF-8" : "");
+            if (!utf8) {
+                EXPECT_LT(ch, 0x7fU) << "code " << code << " without UTF-8";
+            }
+        }
+    }
+}
+
+TEST(TerminalGlyphs, CellsShowTheFontsCharacterOrTheStandIn) {
+    const struct {
+        const char* what;
+        int code;
+        bool utf8;
+        char32_t ch;
+    } cases[] = {
+        {"code 0 is blank", 0, true, U' '},
+        {"code 0 is blank without UTF-8", 0, false, U' '},
+        {"space", 32, true, U' '},
+        {"smiley", 1, true, U'\u263a'},
+        {"smiley without UTF-8", 1, false, U'o'},
+        {"Esc's glyph, an arrow", 27, true, U'\u2190'},
+        {"Esc's glyph without UTF-8", 27, false, U'<'},
+        {"letter", 'A', true, U'A'},
+        {"e acute", 130, true, U'\u00e9'},
+        {"box corner", 201, true, U'\u2554'},
+        {"box corner without UTF-8", 201, false, U'+'},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            static_cast<std::uint32_t>(td::cell_char(static_cast<unsigned char>(c.code), c.utf8)),
+            static_cast<std::uint32_t>(c.ch))
+            << c.what;
+    }
+    for (int code = 1; code < 256; ++code) {
+        if (code == 32) {
+            continue;
+        }
+        const char32_t font_char = console::font::unicode(static_cast<unsigned char>(code));
+        if (!td::is_control(font_char)) {
+            EXPECT_EQ(td::cell_char(static_cast<unsigned char>(code), true), font_char)
+                << "code " << code << " shows the font's character";
+        }
+    }
+}
+
+TEST(TerminalGlyphs, ControlCharactersAreRecognised) {
+    const struct {
+        char32_t ch;
+        bool control;
+    } cases[] = {
+        {0, true},    {0x1b, true}, {0x1f, true}, {0x20, false}, {0x7e, false}, {0x7f, true},
+        {0x80, true}, {0x9b, true}, {0x9f, true}, {0xa0, false}, {0xe9, false}, {0x263a, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(td::is_control(c.ch), c.control)
+            << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);
+    }
+}
+
+TEST(TerminalGlyphs, Utf8EncodingOfEachLength) {
+    const struct {
+        char32_t ch;
+        std::string_view bytes;
+    } cases[] = {
+        {U'A', "A"},
+        {U'\u00e9', "\xc3\xa9"},
+        {U'\u263a', "\xe2\x98\xba"},
+        {U'\U0001F600', "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        td::append_utf8(out, c.ch);
+        std::string expected = "x";
+        expected += c.bytes;
+        EXPECT_EQ(out, expected) << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);
+    }
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// esnconv as a user runs it: arguments and standard input, the three formats, bad lines among
+// good ones, and the exit codes.
+
+#include "esn/ids.hpp"
+#include "run_process.hpp"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using esnconv_test::ProcessResult;
+
+ProcessResult esnconv(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), ESNCONV_PATH);
+    return esnconv_test::run_process(args, input);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs a Python snippet on text given on its standard input; its output is the answer.
+ProcessResult python(const std::string& code, const std::string& input) {
+    return esnconv_test::run_process({PARVONITE_PYTHON3, "-c", code}, input);
+}
+
+const std::string csv_header =
+    "line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,meid_hex,"
+    "meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error\n";
+
+TEST(Esnconv, TextForArguments) {
+    const ProcessResult result = esnconv({"82BC614E", "A10000009296F2", "0x80ffffff"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "ESN 82BC614E\n"
+                          "  hex                  82BC614E\n"
+                          "  decimal              13012345678\n"
+                          "  AMPS                 130/12345678\n"
+                          "  TACS                 14/05/06/33468\n"
+                          "  manufacturer code    130\n"
+                          "\n"
+                          "MEID A10000009296F2\n"
+                          "  hex                  A10000009296F2, check digit F\n"
+                          "  decimal              270113177609606898, check digit 4\n"
+                          "  pseudo-ESN hex       8075B7ED\n"
+                          "  pseudo-ESN decimal   12807714797\n"
+                          "  pseudo-ESN AMPS      128/07714797\n"
+                          "  pseudo-ESN TACS      45/31/11/32885\n"
+                          "\n"
+                          "ESN 0x80ffffff\n"
+                          "  hex                  80FFFFFF\n"
+                          "  decimal              12816777215\n"
+                          "  AMPS                 128/16777215\n"
+                          "  TACS                 63/63/15/33023\n"
+                          "  manufacturer code    128 (pseudo-ESN, not unique)\n");
+}
+
+// Blank lines, CRLF line ends and a last line without its line end, with a bad line among them.
+const std::string mixed_input = "82BC614E\r\n"
+                                "\n"
+                                "  \t \n"
+                                "12G45678\n"
+                                " 270113177609606898 4 \n"
+                                "130/12345678";
+
+TEST(Esnconv, CsvFromStandardInputKeepsLineNumbers) {
+    const ProcessResult result = esnconv({"--format", "csv"}, mixed_input);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "line 4: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.out,
+              csv_header +
+                  "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
+                  "\"14/05/06/33468\",130,,,,,,\n"
+                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"G is not a hex digit\"\n"
+                  "5,\"MEID\",\" 270113177609606898 4 \",\"8075B7ED\",\"12807714797\","
+                  "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
+                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",\n"
+                  "6,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
+                  "\"14/05/06/33468\",130,,,,,,\n");
+}
+
+TEST(Esnconv, JsonLinesFromStandardInput) {
+    const ProcessResult result = esnconv({"--format=json"}, mixed_input);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "line 4: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.out,
+              "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82BC614E\",\"esn\":{\"hex\":\"82BC614E\","
+              "\"decimal\":\"13012345678\",\"amps\":\"130/12345678\",\"tacs\":\"14/05/06/33468\","
+              "\"manufacturer_code\":130}}\n"
+              "{\"line\":4,\"kind\":\"error\",\"input\":\"12G45678\",\"error\":\"G is not a hex "
+              "digit\"}\n"
+              "{\"line\":5,\"kind\":\"MEID\",\"input\":\" 270113177609606898 4 \",\"meid\":{"
+              "\"hex\":\"A10000009296F2\",\"hex_check_digit\":\"F\",\"decimal\":"
+              "\"270113177609606898\",\"decimal_check_digit\":\"4\"},\"pseudo_esn\":{\"hex\":"
+              "\"8075B7ED\",\"decimal\":\"12807714797\",\"amps\":\"128/07714797\",\"tacs\":"
+              "\"45/31/11/32885\"}}\n"
+              "{\"line\":6,\"kind\":\"ESN\",\"input\":\"130/12345678\",\"esn\":{\"hex\":"
+              "\"82BC614E\",\"decimal\":\"13012345678\",\"amps\":\"130/12345678\",\"tacs\":"
+              "\"14/05/06/33468\",\"manufacturer_code\":130}}\n");
+}
+
+TEST(Esnconv, TextReportsBadLinesOnStandardErrorOnly) {
+    const ProcessResult result = esnconv({}, "12G45678\nCA266D8A\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "line 1: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(lines_of(result.out).at(0), "ESN CA266D8A");
+    EXPECT_EQ(lines_of(result.out).at(2), "  decimal              20202518410");
+}
+
+TEST(Esnconv, DashReadsStandardInputAmongArguments) {
+    const ProcessResult result =
+        esnconv({"-f", "csv", "82BC614E", "-", "1234"}, "\nA10000009296F2\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 hex or 11 "
+                          "decimal digits, an MEID 14 hex or 18 decimal digits (one more with its "
+                          "check digit)\n");
+    const std::vector<std::string> rows = lines_of(result.out);
+    ASSERT_EQ(rows.size(), 4U) << result.out;
+    EXPECT_TRUE(rows[1].starts_with("1,\"ESN\",\"82BC614E\",")) << rows[1];
+    EXPECT_TRUE(rows[2].starts_with("2,\"MEID\",\"A10000009296F2\",")) << rows[2];
+    EXPECT_TRUE(rows[3].starts_with("3,\"error\",\"1234\",")) << rows[3];
+}
+
+TEST(Esnconv, ExitCodes) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string input;
+        int exit_code;
+    };
+    for (const auto& row : std::vector<Row>{
+             {{"82BC614E"}, "", 0},
+             {{}, "82BC614E\nA10000009296F2\n", 0},
+             {{}, "", 0},
+             {{}, "\n\n", 0},
+             {{"82BC614E", "82BC614"}, "", 1},
+             {{}, "82BC614E\nnonsense\n", 1},
+             {{"--format", "xml", "82BC614E"}, "", 2},
+             {{"--no-such-option"}, "", 2},
+             {{"--format"}, "", 2},
+             {{"--help"}, "", 0},
+             {{"--version"}, "", 0},
+         }) {
+        std::string label;
+        for (const std::string& arg : row.args) {
+            label += arg + ' ';
+        }
+        const ProcessResult result = esnconv(row.args, row.input);
+        EXPECT_EQ(result.exit_code, row.exit_code) << label << result.err;
+        if (row.exit_code == 2) {
+            EXPECT_EQ(result.out, "") << label;
+            EXPECT_NE(result.err, "") << label;
+        }
+    }
+}
+
+TEST(Esnconv, HelpAndVersion) {
+    const ProcessResult help = esnconv({"--help"});
+    EXPECT_NE(help.out.find("Usage: esnconv [OPTIONS] [ID...]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--format"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    EXPECT_EQ(esnconv({"--version"}).out, std::string("esnconv (ESN Parvonite) ") +
+                                              PARVONITE_VERSION + "\n");
+}
+
+TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
+    const ProcessResult result = esnconv({}, "82\x1B[2J\x7F\"\\\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "line 1: \"82\\x1B[2J\\x7F\\\"\\\\\": \\x1B is not a hex digit\n");
+}
+
+// CSV and JSON readers of Python take back exactly the input, whatever bytes it holds.
+TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
+    const std::string nasty = "a,\"b\"\r,\x01\t\\\xC3\xA9\xFF";
+    const std::string input = nasty + "\n82BC614E\n";
+
+    const ProcessResult csv = esnconv({"-f", "csv"}, input);
+    EXPECT_EQ(csv.exit_code, 1);
+    const ProcessResult csv_read =
+        python("import csv, io, sys\n"
+               "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='latin-1', "
+               "newline='')))\n"
+               "print(len(rows), *[len(r) for r in rows])\n"
+               "print(rows[1][0], rows[1][1], rows[1][2].encode('latin-1').hex(), rows[2][3])\n",
+               csv.out);
+    ASSERT_EQ(csv_read.exit_code, 0) << csv_read.err << csv.out;
+    std::string nasty_hex;
+    for (const char c : nasty) {
+        const auto byte = static_cast<unsigned char>(c);
+        nasty_hex += "0123456789abcdef"[byte >> 4];
+        nasty_hex += "0123456789abcdef"[byte & 0xF];
+    }
+    EXPECT_EQ(csv_read.out, "3 14 14 14\n1 error " + nasty_hex + " 82BC614E\n");
+
+    const ProcessResult json = esnconv({"-f", "json"}, input);
+    EXPECT_EQ(json.exit_code, 1);
+    const ProcessResult json_read =
+        python("import json, sys\n"
+               "records = [json.loads(line) for line in sys.stdin.buffer.read().decode("
+               "'utf-8').splitlines()]\n"
+               "print(ascii(records[0]['input']), records[0]['kind'], records[1]['esn']['amps'])\n",
+               json.out);
+    ASSERT_EQ(json_read.exit_code, 0) << json_read.err << json.out;
+    EXPECT_EQ(json_read.out, "'a,\"b\"\\r,\\x01\\t\\\\\\xe9\\ufffd' error 130/12345678\n");
+}
+
+// Enough lines to cross many input and output blocks; every record checked against the library.
+TEST(Esnconv, StreamsLargeInputs) {
+    std::mt19937 random(99);
+    std::vector<esn::Esn> ids;
+    std::string input;
+    for (int i = 0; i < 150000; ++i) {
+        ids.emplace_back(static_cast<std::uint32_t>(random()));
+        input += ids.back().hex().view();
+        input += '\n';
+    }
+    const ProcessResult result = esnconv({"--format", "csv"}, input);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> rows = lines_of(result.out);
+    ASSERT_EQ(rows.size(), ids.size() + 1);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string hex(ids[i].hex().view());
+        const std::string expected = std::to_string(i + 1) + ",\"ESN\",\"" + hex + "\",\"" + hex +
+                                     "\",\"" + ids[i].decimal().str() + "\"";
+        ASSERT_TRUE(rows[i + 1].starts_with(expected)) << rows[i + 1] << " for " << expected;
+    }
+}
+
+TEST(Esnconv, LineLongerThanTheInputBlockIsOneError) {
+    const std::string input = "82BC614E\n" + std::string(3 << 20, '7') + "\nCA266D8A\n";
+    const ProcessResult result = esnconv({"-f", "csv"}, input);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "line 2: \"" + std::string(64, '7') + "\": line too long\n");
+    const std::vector<std::string> rows = lines_of(result.out);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[2], "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\"");
+    EXPECT_TRUE(rows[3].starts_with("3,\"ESN\",\"CA266D8A\",")) << rows[3];
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+// The strict typed layer: every notation both ways, the MEID vectors, and every error with the
+// reason a person reads.
+
+#include "esn/ids.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using esn::ErrorKind;
+using esn::FieldName;
+using esn::Form;
+
+struct EsnNotations {
+    std::uint32_t value;
+    std::string_view hex;
+    std::string_view decimal;
+    std::string_view amps;
+    std::string_view tacs;
+};
+
+const std::vector<EsnNotations> esn_notations{
+    {0x82BC614E, "82BC614E", "13012345678", "130/12345678", "14/05/06/33468"},
+    {0x00000000, "00000000", "00000000000", "000/00000000", "00/00/00/00000"},
+    {0xFFFFFFFF, "FFFFFFFF", "25516777215", "255/16777215", "63/63/15/65535"},
+    {0xCA266D8A, "CA266D8A", "20202518410", "202/02518410", "10/54/06/51750"},
+    {0x8075B7ED, "8075B7ED", "12807714797", "128/07714797", "45/31/11/32885"},
+    {0x0000003F, "0000003F", "00000000063", "000/00000063", "63/00/00/00000"},
+    {0x00000040, "00000040", "00000000064", "000/00000064", "00/01/00/00000"},
+    {0x0000F000, "0000F000", "00000061440", "000/00061440", "00/00/15/00000"},
+    {0x10000000, "10000000", "01600000000", "016/00000000", "00/00/00/04096"},
+};
+
+TEST(Esn, FormatsEveryNotation) {
+    for (const auto& row : esn_notations) {
+        const esn::Esn id(row.value);
+        SCOPED_TRACE(row.hex);
+        EXPECT_EQ(id.hex().view(), row.hex);
+        EXPECT_EQ(id.decimal().view(), row.decimal);
+        EXPECT_EQ(id.amps().view(), row.amps);
+        EXPECT_EQ(id.tacs().view(), row.tacs);
+    }
+}
+
+TEST(Esn, ParsesEveryNotationBack) {
+    for (const auto& row : esn_notations) {
+        SCOPED_TRACE(row.hex);
+        const esn::Esn expected(row.value);
+        for (const auto& [parsed, text] : {
+                 std::pair{esn::parse_esn_hex(row.hex), row.hex},
+                 std::pair{esn::parse_esn_decimal(row.decimal), row.decimal},
+                 std::pair{esn::parse_esn_amps(row.amps), row.amps},
+                 std::pair{esn::parse_esn_tacs(row.tacs), row.tacs},
+                 std::pair{esn::parse_esn(row.decimal), row.decimal},
+                 std::pair{esn::parse_esn(row.tacs), row.tacs},
+             }) {
+            ASSERT_TRUE(parsed.ok()) << text << ": " << esn::describe(parsed.error()).view();
+            EXPECT_EQ(*parsed, expected) << text;
+        }
+    }
+}
+
+TEST(Esn, FieldsFollowTheBitLayout) {
+    const esn::Esn id(0x82BC614E);
+    EXPECT_EQ(id.manufacturer(), 130U);
+    EXPECT_EQ(id.serial(), 12345678U);
+    EXPECT_EQ(id.tacs_x(), 14U);
+    EXPECT_EQ(id.tacs_w(), 5U);
+    EXPECT_EQ(id.tacs_u(), 6U);
+    EXPECT_EQ(id.tacs_t(), 33468U);
+    EXPECT_FALSE(id.is_pseudo());
+    EXPECT_TRUE(esn::Esn(0x80123456).is_pseudo());
+    EXPECT_FALSE(esn::Esn(0x81123456).is_pseudo());
+}
+
+TEST(Esn, HexAcceptsCasePrefixAndInnerSeparators) {
+    for (const std::string_view text :
+         {"82bc614e", "82Bc614E", "0x82BC614E", "0X82bc614e", "82 BC 61 4E", "82BC-614E",
+          "82  BC--61 4E", "0x82 BC 61 4E"}) {
+        const auto parsed = esn::parse_esn_hex(text);
+        ASSERT_TRUE(parsed.ok()) << text << ": " << esn::describe(parsed.error()).view();
+        EXPECT_EQ(parsed->value(), 0x82BC614EU) << text;
+    }
+}
+
+TEST(Esn, RandomValuesSurviveEveryNotation) {
+    std::mt19937 random(20260101);
+    for (int i = 0; i < 5000; ++i) {
+        const esn::Esn id(static_cast<std::uint32_t>(random()));
+        const auto hex = esn::parse_esn_hex(id.hex());
+        const auto decimal = esn::parse_esn_decimal(id.decimal());
+        const auto amps = esn::parse_esn_amps(id.amps());
+        const auto tacs = esn::parse_esn_tacs(id.tacs());
+        ASSERT_TRUE(hex && decimal && amps && tacs) << id.hex().view();
+        ASSERT_EQ(*hex, id);
+        ASSERT_EQ(*decimal, id) << id.decimal().view();
+        ASSERT_EQ(*amps, id) << id.amps().view();
+        ASSERT_EQ(*tacs, id) << id.tacs().view();
+    }
+}
+
+struct MeidVector {
+    std::uint64_t value;
+    std::string_view hex;
+    char hex_check;
+    std::string_view decimal;
+    char decimal_check;
+    std::uint32_t pseudo_esn;
+};
+
+const std::vector<MeidVector> meid_vectors{
+    {0xA10000009296F2, "A10000009296F2", 'F', "270113177609606898", '4', 0x8075B7ED},
+    {0xAF0123450ABCDE, "AF0123450ABCDE", 'C', "293608736500703710", '0', 0x8016B128},
+    // All 14 hex digits are decimal digits: checked in base 10, as the IMEI 490154203237518.
+    {0x49015420323751, "49015420323751", '8', "122482384003290961", '5', 0x80F2BC1E},
+};
+
+TEST(Meid, FormsCheckDigitsAndPseudoEsn) {
+    for (const auto& row : meid_vectors) {
+        SCOPED_TRACE(row.hex);
+        const esn::Meid id(row.value);
+        EXPECT_EQ(id.hex().view(), row.hex);
+        EXPECT_EQ(id.hex_check_digit(), row.hex_check);
+        EXPECT_EQ(id.decimal().view(), row.decimal);
+        EXPECT_EQ(id.decimal_check_digit(), row.decimal_check);
+        EXPECT_EQ(id.pseudo_esn(), esn::Esn(row.pseudo_esn)) << id.pseudo_esn().hex().view();
+        EXPECT_TRUE(id.pseudo_esn().is_pseudo());
+    }
+}
+
+TEST(Meid, ParsesEveryFormOfTheSameValue) {
+    for (const std::string_view text : {
+             "A10000009296F2",
+             "a10000009296f2",
+             "A10000009296F2F",
+             "A10000009296F2f",
+             "0xA10000009296F2",
+             "A1 00 00 00 92 96 F2 F",
+             "A1000000-9296F2",
+             "270113177609606898",
+             "2701131776096068984",
+             "27011 31776 0960 6898 4",
+             "2701131776-09606898",
+         }) {
+        const auto parsed = esn::parse_meid(text);
+        ASSERT_TRUE(parsed.ok()) << text << ": " << esn::describe(parsed.error()).view();
+        EXPECT_EQ(parsed->value(), 0xA10000009296F2U) << text;
+        const auto detected = esn::parse_identifier(text);
+        ASSERT_TRUE(detected.ok()) << text;
+        EXPECT_EQ(std::get<esn::Meid>(*detected), *parsed) << text;
+    }
+}
+
+TEST(Meid, SplitsIntoManufacturerAndSerialAndBytes) {
+    const esn::Meid id(0xA10000009296F2);
+    EXPECT_EQ(id.manufacturer(), 0xA1000000U);
+    EXPECT_EQ(id.serial(), 0x9296F2U);
+    const std::array<std::uint8_t, 7> bytes{0xA1, 0x00, 0x00, 0x00, 0x92, 0x96, 0xF2};
+    EXPECT_EQ(id.bytes(), bytes);
+    EXPECT_EQ(esn::Meid(0xFF02030405060708).value(), 0x02030405060708U)
+        << "bits above 56 are dropped";
+}
+
+TEST(Luhn, CheckDigitInBothBases) {
+    struct Row {
+        std::string_view digits;
+        unsigned base;
+        char check;
+    };
+    for (const auto& row : std::vector<Row>{
+             {"7992739871", 10, '3'},
+             {"49015420323751", 10, '8'},
+             {"A10000009296F2", 16, 'F'},
+             {"AF0123450ABCDE", 16, 'C'},
+             {"270113177609606898", 10, '4'},
+             {"0", 10, '0'},
+             {"", 16, '0'},
+         }) {
+        EXPECT_EQ(esn::luhn_check_digit(row.digits, row.base), row.check)
+            << row.digits << " in base " << row.base;
+    }
+}
+
+TEST(Identifier, DetectsTheKindFromTheText) {
+    struct Row {
+        std::string_view text;
+        bool is_esn;
+        std::uint64_t value;
+    };
+    for (const auto& row : std::vector<Row>{
+             {"82BC614E", true, 0x82BC614E},
+             {"0x82bc614e", true, 0x82BC614E},
+             {"12345678", true, 0x12345678}, // 8 digits are hex, even when all are decimal
+             {"13012345678", true, 0x82BC614E},
+             {"130/12345678", true, 0x82BC614E},
+             {"14/05/06/33468", true, 0x82BC614E},
+             {"A10000009296F2", false, 0xA10000009296F2},
+             {"49015420323751", false, 0x49015420323751}, // 14 digits are hex
+             {"490154203237518", false, 0x49015420323751},
+             {"270113177609606898", false, 0xA10000009296F2},
+             {"2701131776096068984", false, 0xA10000009296F2},
+         }) {
+        const auto parsed = esn::parse_identifier(row.text);
+        ASSERT_TRUE(parsed.ok()) << row.text << ": " << esn::describe(parsed.error()).view();
+        if (row.is_esn) {
+            ASSERT_TRUE(std::holds_alternative<esn::Esn>(*parsed)) << row.text;
+            EXPECT_EQ(std::get<esn::Esn>(*parsed).value(), row.value) << row.text;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<esn::Meid>(*parsed)) << row.text;
+            EXPECT_EQ(std::get<esn::Meid>(*parsed).value(), row.value) << row.text;
+        }
+    }
+}
+
+using Parser = std::function<esn::ParseError(std::string_view)>;
+
+template <class T>
+Parser error_of(esn::Parsed<T> (*parse)(std::string_view)) {
+    return [parse](std::string_view text) {
+        const auto parsed = parse(text);
+        return parsed.ok() ? esn::ParseError{} : parsed.error();
+    };
+}
+
+struct ErrorRow {
+    std::string_view parser;
+    std::string_view text;
+    ErrorKind kind;
+    std::size_t position;
+    std::string_view reason;
+};
+
+TEST(ParseError, NamesWhatIsWrong) {
+    const std::map<std::string_view, Parser> parsers{
+        {"hex", error_of(esn::parse_esn_hex)},        {"decimal", error_of(esn::parse_esn_decimal)},
+        {"amps", error_of(esn::parse_esn_amps)},      {"tacs", error_of(esn::parse_esn_tacs)},
+        {"esn", error_of(esn::parse_esn)},            {"meid", error_of(esn::parse_meid)},
+        {"any", error_of(esn::parse_identifier)},
+    };
+    const std::vector<ErrorRow> rows{
+        // ESN hex
+        {"hex", "12G45678", ErrorKind::not_a_digit, 2, "G is not a hex digit"},
+        {"hex", "82BC614", ErrorKind::wrong_length, 0,
+         "wrong length: 7 digits; an ESN has 8 hex digits"},
+        {"hex", "82BC614E0", ErrorKind::wrong_length, 0,
+         "wrong length: 9 digits; an ESN has 8 hex digits"},
+        {"hex", "", ErrorKind::wrong_length, 0, "wrong length: 0 digits; an ESN has 8 hex digits"},
+        {"hex", "0x", ErrorKind::wrong_length, 0,
+         "wrong length: 0 digits; an ESN has 8 hex digits"},
+        {"hex", " 82BC614E", ErrorKind::not_a_digit, 0, "space is not a hex digit"},
+        {"hex", "82BC614E-", ErrorKind::not_a_digit, 8, "- is not a hex digit"},
+        {"hex", "82BC\t614E", ErrorKind::not_a_digit, 4, "\\t is not a hex digit"},
+        {"hex", "82BC\x01", ErrorKind::not_a_digit, 4, "\\x01 is not a hex digit"},
+        {"hex", "82BC\xC3\xA9", ErrorKind::not_a_digit, 4, "\\xC3 is not a hex digit"},
+        {"hex", "0x0x82BC614E", ErrorKind::not_a_digit, 3, "x is not a hex digit"},
+        // ESN decimal
+        {"decimal", "25616777215", ErrorKind::out_of_range, 0,
+         "manufacturer code 256 is out of range 0-255"},
+        {"decimal", "13016777216", ErrorKind::out_of_range, 3,
+         "serial number 16777216 is out of range 0-16777215"},
+        {"decimal", "1301234567", ErrorKind::wrong_length, 0,
+         "wrong length: 10 digits; a decimal ESN has 11 digits"},
+        {"decimal", "13012345A78", ErrorKind::not_a_digit, 8, "A is not a decimal digit"},
+        {"decimal", "0x130123456", ErrorKind::not_a_digit, 1, "x is not a decimal digit"},
+        // AMPS
+        {"amps", "256/00000000", ErrorKind::out_of_range, 0,
+         "manufacturer code 256 is out of range 0-255"},
+        {"amps", "130/16777216", ErrorKind::out_of_range, 4,
+         "serial number 16777216 is out of range 0-16777215"},
+        {"amps", "13/12345678", ErrorKind::wrong_length, 0,
+         "wrong length: 2 digits in the manufacturer code, which has 3"},
+        {"amps", "130/1234567", ErrorKind::wrong_length, 4,
+         "wrong length: 7 digits in the serial number, which has 8"},
+        {"amps", "130/", ErrorKind::wrong_length, 4,
+         "wrong length: 0 digits in the serial number, which has 8"},
+        {"amps", "130/1234567x", ErrorKind::not_a_digit, 11, "x is not a decimal digit"},
+        {"amps", "130 /12345678", ErrorKind::not_a_digit, 3, "space is not a decimal digit"},
+        {"amps", "130-12345678", ErrorKind::wrong_field_count, 0,
+         "wrong number of fields: 1; AMPS has 2 separated by /, TACS 4"},
+        {"amps", "130//12345678", ErrorKind::wrong_field_count, 0,
+         "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
+        // TACS
+        {"tacs", "64/00/00/00000", ErrorKind::out_of_range, 0,
+         "TACS field X 64 is out of range 0-63"},
+        {"tacs", "00/64/00/00000", ErrorKind::out_of_range, 3,
+         "TACS field W 64 is out of range 0-63"},
+        {"tacs", "00/00/16/00000", ErrorKind::out_of_range, 6,
+         "TACS field U 16 is out of range 0-15"},
+        {"tacs", "00/00/00/65536", ErrorKind::out_of_range, 9,
+         "TACS field T 65536 is out of range 0-65535"},
+        {"tacs", "1/05/06/33468", ErrorKind::wrong_length, 0,
+         "wrong length: 1 digit in the TACS field X, which has 2"},
+        {"tacs", "14/05/06/3346", ErrorKind::wrong_length, 9,
+         "wrong length: 4 digits in the TACS field T, which has 5"},
+        {"tacs", "14/05/06", ErrorKind::wrong_field_count, 0,
+         "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
+        {"tacs", "14/O5/06/33468", ErrorKind::not_a_digit, 3, "O is not a decimal digit"},
+        // Any ESN form
+        {"esn", "A10000009296F2", ErrorKind::wrong_length, 0,
+         "wrong length: 14 digits; an ESN has 8 hex or 11 decimal digits"},
+        {"esn", "0x13012345678", ErrorKind::wrong_length, 0,
+         "wrong length: 11 digits; an ESN has 8 hex digits"},
+        {"esn", "1/2/3", ErrorKind::wrong_field_count, 0,
+         "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
+        // MEID
+        {"meid", "A10000009296F2E", ErrorKind::wrong_check_digit, 14,
+         "wrong check digit E, expected F"},
+        {"meid", "A1 00 00 00 92 96 F2 0", ErrorKind::wrong_check_digit, 21,
+         "wrong check digit 0, expected F"},
+        {"meid", "2701131776096068985", ErrorKind::wrong_check_digit, 18,
+         "wrong check digit 5, expected 4"},
+        {"meid", "490154203237517", ErrorKind::wrong_check_digit, 14,
+         "wrong check digit 7, expected 8"},
+        {"meid", "429496729616777215", ErrorKind::out_of_range, 0,
+         "MEID manufacturer code 4294967296 is out of range 0-4294967295"},
+        {"meid", "000000000016777216", ErrorKind::out_of_range, 10,
+         "MEID serial number 16777216 is out of range 0-16777215"},
+        {"meid", "A10000009296G2", ErrorKind::not_a_digit, 12, "G is not a hex digit"},
+        {"meid", "A10000009296F2G", ErrorKind::not_a_digit, 14, "G is not a hex digit"},
+        {"meid", "27011317760960689A", ErrorKind::not_a_digit, 17, "A is not a decimal digit"},
+        {"meid", "A10000009296", ErrorKind::wrong_length, 0,
+         "wrong length: 12 digits; an MEID has 14 hex or 18 decimal digits, one more with its "
+         "check digit"},
+        {"meid", "0x270113177609606898", ErrorKind::wrong_length, 0,
+         "wrong length: 18 digits; an MEID has 14 hex digits, 15 with its check digit"},
+        {"meid", "A100000092 96F2 Z", ErrorKind::not_a_digit, 16, "Z is not a hex digit"},
+        // Either kind
+        {"any", "12345", ErrorKind::wrong_length, 0,
+         "wrong length: 5 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
+         "decimal digits (one more with its check digit)"},
+        {"any", "hello", ErrorKind::not_a_digit, 0, "h is not a hex digit"},
+        {"any", "12G45678", ErrorKind::not_a_digit, 2, "G is not a hex digit"},
+        {"any", "1301234567X", ErrorKind::not_a_digit, 10, "X is not a decimal digit"},
+        {"any", "0x13012345678", ErrorKind::wrong_length, 0,
+         "wrong length: 11 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
+         "decimal digits (one more with its check digit)"},
+        {"any", "1/2/3", ErrorKind::wrong_field_count, 0,
+         "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
+        {"any", "256/00000000", ErrorKind::out_of_range, 0,
+         "manufacturer code 256 is out of range 0-255"},
+    };
+    for (const auto& row : rows) {
+        const std::string label = std::string(row.parser) + " \"" + std::string(row.text) + "\"";
+        const esn::ParseError error = parsers.at(row.parser)(row.text);
+        EXPECT_EQ(error.kind, row.kind) << label;
+        EXPECT_EQ(error.position, row.position) << label;
+        EXPECT_EQ(esn::describe(error).view(), row.reason) << label;
+    }
+}
+
+TEST(ParseError, CarriesTheDetailsOfEachKind) {
+    const auto check = esn::parse_meid("A10000009296F2E");
+    ASSERT_FALSE(check.ok());
+    EXPECT_EQ(check.error().character, 'E');
+    EXPECT_EQ(check.error().expected, 'F');
+    EXPECT_EQ(check.error().form, Form::meid_hex);
+
+    const auto range = esn::parse_esn_tacs("00/00/16/00000");
+    ASSERT_FALSE(range.ok());
+    EXPECT_EQ(range.error().field, FieldName::tacs_u);
+    EXPECT_EQ(range.error().value, 16U);
+
+    const auto length = esn::parse_identifier("12345");
+    ASSERT_FALSE(length.ok());
+    EXPECT_EQ(length.error().count, 5U);
+    EXPECT_EQ(length.error().form, Form::any);
+}
+
+// Whatever the bytes, no parser throws, every reason is printable ASCII, and whatever parses comes
+// back unchanged through its canonical notations.
+TEST(ParseError, ArbitraryBytesNeverThrowAndReasonsArePrintable) {
+    std::mt19937 random(7);
+    const std::string_view alphabet = "0123456789abcdefABCDEFxX/- \t\x01\x7F\xFFG";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 22, '0');
+        for (char& c : text) {
+            c = random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                  : alphabet[random() % alphabet.size()];
+        }
+        esn::Parsed<esn::Identifier> parsed = esn::ParseError{};
+        ASSERT_NO_THROW(parsed = esn::parse_identifier(text));
+        if (!parsed.ok()) {
+            const auto reason = esn::describe(parsed.error());
+            ASSERT_FALSE(reason.view().empty());
+            for (const char c : reason.view()) {
+                ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "reason for \"" << text << "\"";
+            }
+            continue;
+        }
+        if (const auto* id = std::get_if<esn::Esn>(&*parsed)) {
+            ASSERT_EQ(*esn::parse_esn_hex(id->hex()), *id) << text;
+        } else {
+            const auto& meid = std::get<esn::Meid>(*parsed);
+            ASSERT_EQ(*esn::parse_meid(meid.decimal()), meid) << text;
+        }
+    }
+}
+
+} // namespace

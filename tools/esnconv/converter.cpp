@@ -1,0 +1,65 @@
+#include "converter.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace esnconv {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// How much of an overlong line is echoed back.
+constexpr std::size_t echoed_when_too_long = 64;
+
+} // namespace
+
+Converter::Converter(Format format, OutputBuffer& out, OutputBuffer& err)
+    : records_(format, out), out_(out), err_(err) {}
+
+void Converter::convert(Origin origin, std::size_t number, std::string_view text, bool too_long) {
+    if (too_long) {
+        fail(origin, number, text.substr(0, echoed_when_too_long), "line too long");
+        return;
+    }
+    const std::string_view id = trimmed(text);
+    if (id.empty()) {
+        return;
+    }
+    const esn::Parsed<esn::Identifier> parsed = esn::parse_identifier(id);
+    if (!parsed) {
+        fail(origin, number, text, esn::describe(parsed.error()));
+        return;
+    }
+    records_.write(number, text, *parsed);
+}
+
+void Converter::fail(Origin origin, std::size_t number, std::string_view input,
+                     std::string_view reason) {
+    ++failures_;
+    records_.write_error(number, input, reason);
+    // Records before this one reach a shared terminal first.
+    out_.flush();
+    err_.append(origin == Origin::argument ? "argument " : "line ");
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    err_.append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    err_.append(": \"");
+    append_escaped(err_, input);
+    err_.append("\": ");
+    err_.append(reason);
+    err_.push_back('\n');
+    err_.flush();
+}
+
+} // namespace esnconv

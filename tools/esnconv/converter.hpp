@@ -1,0 +1,35 @@
+#pragma once
+// One identifier at a time: parse it, write its record, and report a bad one on standard error
+// with where it came from.
+
+#include "output.hpp"
+#include "records.hpp"
+
+#include <cstddef>
+#include <string_view>
+
+namespace esnconv {
+
+enum class Origin { argument, line };
+
+class Converter {
+public:
+    Converter(Format format, OutputBuffer& out, OutputBuffer& err);
+
+    void begin() { records_.begin(); }
+    // Blank text (nothing but spaces and tabs) is passed over. too_long marks a line that did not
+    // fit the input buffer; text is then its beginning.
+    void convert(Origin origin, std::size_t number, std::string_view text, bool too_long = false);
+
+    [[nodiscard]] bool all_converted() const { return failures_ == 0; }
+
+private:
+    void fail(Origin origin, std::size_t number, std::string_view input, std::string_view reason);
+
+    RecordWriter records_;
+    OutputBuffer& out_;
+    OutputBuffer& err_;
+    std::size_t failures_ = 0;
+};
+
+} // namespace esnconv
