@@ -193,20 +193,27 @@ void Converter::delete_last() {
         state_.col = first_value_col;
         return;
     }
+    const int old_col = state_.col;
     state_.buffer.pop_back();
     const int n = static_cast<int>(state_.buffer.size());
     // Back onto the freed character's cell, over a separator if one lies between.
     state_.col = column_of(state_.row, n);
+
+    // What stays typed, in white with its separators, as the template shows them.
     std::string shown;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && column_of(state_.row, i) != column_of(state_.row, i - 1) + 1) {
-            shown.push_back('/');
-        }
-        shown.push_back(state_.buffer[static_cast<std::size_t>(i)]);
+    for (int col = first_value_col, i = 0; col < state_.col; ++col) {
+        shown.push_back(is_separator(state_.row, col) ? '/'
+                                                      : state_.buffer[static_cast<std::size_t>(i++)]);
     }
-    console_.locate({state_.row, first_value_col});
     console_.set_color(color::white);
+    console_.locate({state_.row, first_value_col});
     console_.print_text(shown, false);
+    for (int col = state_.col + 1; col < old_col; ++col) {
+        if (is_separator(state_.row, col)) {
+            console_.locate({state_.row, col});
+            console_.print_text("/", false);
+        }
+    }
 }
 
 void Converter::complete_or_separate() {

@@ -43,12 +43,28 @@ const std::vector<std::string_view>& builtin_messages() {
 }
 
 std::string message_line_text(std::string_view entry) {
-    std::string text(entry.substr(0, message_line_cols));
-    for (char& c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if ((code >= 9 && code <= 13) || (code >= 28 && code <= 31)) {
-            c = ' ';
+    std::string text;
+    text.reserve(message_line_cols);
+    for (const char c : entry) {
+        if (text.size() >= message_line_cols) {
+            break;
         }
+        const auto code = static_cast<unsigned char>(c);
+        if (code == 9) {
+            // A tab still reaches the next tab stop (columns 9, 17, ...), but as spaces, so that
+            // the cut below counts what the row really shows.
+            const std::size_t col = message_cell.col + text.size();
+            for (std::size_t n = 8 - (col - 1) % 8; n > 0; --n) {
+                text.push_back(' ');
+            }
+        } else if ((code >= 10 && code <= 13) || (code >= 28 && code <= 31)) {
+            text.push_back(' ');
+        } else {
+            text.push_back(c);
+        }
+    }
+    if (text.size() > message_line_cols) {
+        text.resize(message_line_cols);
     }
     return text;
 }
@@ -58,9 +74,11 @@ void Ticker::load_messages(console::Console& con, const std::string& file_name) 
     if (auto file = con.open_file(file_name)) {
         read_messages(*file, messages_);
     } // the file is closed here
-    // A file of nothing but blanks and line ends reads as one empty entry: it holds no message.
-    using_builtin_ = messages_.count() == 0 ||
-                     (messages_.count() == 1 && messages_.at(MessageList::first_index).empty());
+    // A file of nothing but blanks, commas and line ends holds no message to show.
+    using_builtin_ = true;
+    for (int i = MessageList::first_index; i <= messages_.count(); ++i) {
+        using_builtin_ = using_builtin_ && messages_.at(i).empty();
+    }
     if (using_builtin_) {
         messages_ = MessageList{};
         for (const std::string_view message : builtin_messages()) {

@@ -51,17 +51,18 @@ class MessageList {
 // form, and how to replace these messages. They end in the wrap mark.
 [[nodiscard]] const std::vector<std::string_view>& builtin_messages();
 
-// What print_text is given for an entry: its first 58 characters, the columns left in row 23,
-// with every control code that would move the cursor or clear the screen (9-13, 28-31) shown
-// as a space, so that each character takes exactly one cell of the row.
+// What print_text is given for an entry: as much as fits the 58 columns left in row 23, with
+// every control code that would move the cursor or clear the screen (10-13, 28-31) shown as a
+// space and a tab as the spaces up to its tab stop, so that each character takes exactly one
+// cell of the row.
 [[nodiscard]] std::string message_line_text(std::string_view entry);
 
 // The message list and the index of the entry to show next, for the whole run.
 class Ticker {
   public:
     // Reads the message file into the list, through the console's file reading. When the file
-    // cannot be opened (also when it is a folder, FIFO or device) or holds no entry (nothing, or
-    // one empty entry: a file of blanks and line ends), the list gets builtin_messages() instead.
+    // cannot be opened (also when it is a folder, FIFO or device) or holds no message (only
+    // empty entries: a file of blanks, commas and line ends), the list gets builtin_messages().
     void load_messages(console::Console& con,
                        const std::string& file_name = std::string(message_file_name));
     // Shows the entry at the index in row 23 from column 23 and moves the index on.

@@ -181,6 +181,12 @@ TEST_P(DeleteTest, RowColumnAndBufferAgree) {
     }
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(form.cell(c.row, c.col), (console::CellContent{marker, green}));
+    // What stays typed is shown again in white, separators included.
+    for (int col = first_value_col; col < first_value_col + static_cast<int>(value.size()); ++col) {
+        if (col != c.col) {
+            EXPECT_EQ(form.cell(c.row, col).color, white) << "column " << col;
+        }
+    }
     // Each key sounds once, "-" included.
     EXPECT_EQ(form.console().tones().size() - tones_before, c.keys.size());
 }

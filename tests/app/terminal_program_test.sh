@@ -8,7 +8,7 @@ socket="parvonite-program-$$"
 tmux_() { tmux -L "$socket" "$@"; }
 cleanup() {
     tmux_ kill-server 2>/dev/null || true
-    rm -rf "$tmp"
+    rm -rf "$tmp" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -46,7 +46,7 @@ expect_line() {
 
 # The form is 80 x 30; a terminal of exactly that size shows it without an offset.
 tmux_ -f /dev/null new-session -d -s test -x 80 -y 30 \
-    "env -i HOME=$tmp TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin bash --norc --noprofile"
+    "env -i HOME=$tmp HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin bash --norc --noprofile"
 tmux_ set-option -t test -g status off
 tmux_ send-keys -t test "cd $tmp && PS1='prompt> ' && clear" Enter
 wait_for "prompt>"

@@ -124,7 +124,9 @@ TEST_F(TickerTest, WrapMarkAsFirstEntryIsShownAndWrapsOnlyAtALaterMark) {
     load("0\r\nA\r\nB\r\n0\r\nC\r\n");
     EXPECT_EQ(advance(7), (std::vector<std::string>{shown("0"), shown("A"), shown("B"), shown("0"),
                                                     shown("A"), shown("B"), shown("0")}));
-    EXPECT_EQ(ticker.messages().at(1), "0" + std::string(49, ' '));
+    std::string padded_mark(50, ' ');
+    padded_mark.front() = '0';
+    EXPECT_EQ(ticker.messages().at(1), padded_mark);
     EXPECT_EQ(ticker.messages().at(5), "C") << "C, after the later mark, is never shown";
 }
 
@@ -181,12 +183,12 @@ TEST_F(TickerTest, LongEntryIsCutToTheRowAndRowsBelowStayPut) {
 
 TEST_F(TickerTest, ControlCodesInAnEntryShowAsSpaces) {
     // Quoted, so that it keeps its line ends; 12 would clear the screen, 11 and 30 (octal 036)
-    // move the cursor, a tab would take several cells.
+    // move the cursor; the tab, in column 33, still reaches the tab stop at column 41.
     const std::string entry = "a\r\nb\fc\vd\036e\tf";
     load("\"" + entry + "\"\r\n0");
     const std::string before = outside_line();
     ticker.advance_ticker(con);
-    EXPECT_EQ(line(), shown("a  b c d e f"));
+    EXPECT_EQ(line(), shown("a  b c d e        f"));
     EXPECT_EQ(outside_line(), before);
     EXPECT_EQ(ticker.messages().at(1).substr(0, entry.size()), entry)
         << "the table keeps the codes";
@@ -202,7 +204,10 @@ TEST(MessageLineTextTest, CutsTo58ColumnsAndBlanksControls) {
         {"short entry unchanged", "abc", "abc"},
         {"58 kept", std::string(58, 'x'), std::string(58, 'x')},
         {"59 cut", std::string(58, 'x') + "y", std::string(58, 'x')},
-        {"cursor and clearing codes", "\t\n\v\f\r\x1C\x1D\x1E\x1F", "         "},
+        {"cursor and clearing codes", "\n\v\f\r\x1C\x1D\x1E\x1F", "        "},
+        {"tab to the stop at column 25", "\tx", "  x"},
+        {"tab from a stop to the next", "ab\tc", "ab        c"},
+        {"tab counted before the cut", std::string(56, 'x') + "\ty", std::string(56, 'x') + "  "},
         {"beep, Ctrl-Z and graphics kept", "\x07\x1A\x01\xB0\xFF", "\x07\x1A\x01\xB0\xFF"},
         {"NUL and other low codes kept", "\0\x08\x0E\x1B"s, "\0\x08\x0E\x1B"s},
     };
@@ -238,6 +243,7 @@ TEST_F(TickerTest, BuiltinMessagesWhenTheFileHoldsNoMessage) {
          }},
         {"empty file", [&] { return dir.write("empty", ""); }},
         {"blanks and line feeds only", [&] { return dir.write("blanks", " \t\n \r\n"); }},
+        {"empty lines and commas", [&] { return dir.write("commas", "\r\n\r\n , ,\r\n"); }},
         {"Ctrl-Z first",
          [&] {
              return dir.write("eof", "\x1A"
@@ -269,12 +275,6 @@ TEST_F(TickerTest, BuiltinMessagesCycleAndWipeEachOther) {
     }
     EXPECT_EQ(lines.back(), shown(builtin.front())) << "after the last message comes the first";
     EXPECT_EQ(outside_line(), before);
-}
-
-TEST_F(TickerTest, FileOfEmptyLinesIsUsedAsItStands) {
-    load("\r\n\r\n");
-    EXPECT_FALSE(ticker.using_builtin()) << "two empty entries are the file's own messages";
-    EXPECT_EQ(ticker.messages().count(), 2);
 }
 
 TEST_F(TickerTest, FileReadingEndsAtCtrlZ) {
