@@ -72,7 +72,9 @@ bool is_accepted(char a) {
            (a >= 'A' && a <= 'F');
 }
 
-bool is_digit_or_letter(char a) { return (a >= '0' && a <= '9') || (a >= 'A' && a <= 'F'); }
+bool is_digit_or_letter(char a) {
+    return (a >= '0' && a <= '9') || (a >= 'A' && a <= 'F');
+}
 
 // The digits sound 175 to 1575 Hz; "0" and every other key 1750 Hz.
 int key_tone_hz(char a) {
@@ -202,8 +204,8 @@ void Converter::delete_last() {
     // What stays typed, in white with its separators, as the template shows them.
     std::string shown;
     for (int col = first_value_col, i = 0; col < state_.col; ++col) {
-        shown.push_back(is_separator(state_.row, col) ? '/'
-                                                      : state_.buffer[static_cast<std::size_t>(i++)]);
+        shown.push_back(
+            is_separator(state_.row, col) ? '/' : state_.buffer[static_cast<std::size_t>(i++)]);
     }
     console_.set_color(color::white);
     console_.locate({state_.row, first_value_col});

@@ -16,13 +16,48 @@
 
 namespace {
 
+// The tone queue's clock and sink. The sound device is opened only once a backend shows the
+// form, so that a program that cannot run touches nothing; until then, and without a device,
+// tones keep their timing on the steady clock, silently.
+class Sound final : public console::Clock, public console::AudioSink {
+  public:
+    void use_device(std::unique_ptr<console::SdlAudio> device) { device_ = std::move(device); }
+
+    [[nodiscard]] console::Duration now() override {
+        return device_ ? device_->now() : steady_.now();
+    }
+    void sleep_for(console::Duration d) override {
+        if (device_) {
+            device_->sleep_for(d);
+        } else {
+            steady_.sleep_for(d);
+        }
+    }
+    void tone_queued(const console::Tone& tone) override {
+        if (device_) {
+            device_->tone_queued(tone);
+        }
+    }
+    void stop() override {
+        if (device_) {
+            device_->stop();
+        }
+    }
+
+  private:
+    console::SteadyClock steady_;
+    std::unique_ptr<console::SdlAudio> device_;
+};
+
 bool display_available() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-bool terminal_available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+bool terminal_available() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
 
 std::unique_ptr<console::ModelConsole> open_console(app::Backend backend, console::Clock& clock,
                                                     console::AudioSink& sink, std::string& error) {
@@ -73,7 +108,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // Nothing is touched, not even the sound device, when no backend can run.
+    // Said at once, before any backend is tried.
     if (options.backend == app::Backend::automatic && !display_available() &&
         !terminal_available()) {
         std::cerr << program
@@ -83,18 +118,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::unique_ptr<console::SdlAudio> audio = console::open_sdl_audio();
-    console::SteadyClock steady_clock;
-    console::SilentSink silent_sink;
-    console::Clock& clock = audio ? static_cast<console::Clock&>(*audio) : steady_clock;
-    console::AudioSink& sink = audio ? static_cast<console::AudioSink&>(*audio) : silent_sink;
-
+    Sound sound;
     std::string error;
-    std::unique_ptr<console::ModelConsole> con = open_console(options.backend, clock, sink, error);
+    std::unique_ptr<console::ModelConsole> con = open_console(options.backend, sound, sound, error);
     if (!con) {
         std::cerr << program << ": " << error << '\n';
         return 1;
     }
+    // No tone has been queued yet, so the clock may change here.
+    sound.use_device(console::open_sdl_audio());
     app::Converter converter(*con, app::version);
     return converter.run();
 }

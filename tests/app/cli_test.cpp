@@ -1,7 +1,6 @@
 #include "app/cli.hpp"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace app {

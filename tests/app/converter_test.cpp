@@ -1,9 +1,8 @@
 #include "form_driver.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace app::testing {
 namespace {
@@ -15,9 +14,15 @@ using console::color::white;
 constexpr char enter = '\r';
 constexpr unsigned char marker = 1;
 
-std::string tacs_text(const FormDriver& form) { return form.row_text(tacs_row); }
-std::string hex_text(const FormDriver& form) { return form.row_text(hex_row); }
-std::string amps_text(const FormDriver& form) { return form.row_text(amps_row); }
+std::string tacs_text(const FormDriver& form) {
+    return form.row_text(tacs_row);
+}
+std::string hex_text(const FormDriver& form) {
+    return form.row_text(hex_row);
+}
+std::string amps_text(const FormDriver& form) {
+    return form.row_text(amps_row);
+}
 
 std::string row_value(const FormDriver& form, int row) {
     return form.row_text(row).substr(first_value_col - 1);
@@ -48,8 +53,8 @@ TEST(ConverterTest, OneEntryOnTheAmpsRowStepByStep) {
     EXPECT_TRUE(form.state().buffer.empty());
 
     // Enter, then the digits 1 3 0 1 2 3 4 5 6 7 8, then the completion tones.
-    const std::vector<int> expected{1750, 175, 525, 1750, 175, 350, 525, 700,
-                                    875,  1050, 1225, 1400, 1000, 2000};
+    const std::vector<int> expected{1750, 175, 525,  1750, 175,  350,  525,
+                                    700,  875, 1050, 1225, 1400, 1000, 2000};
     EXPECT_EQ(form.tone_freqs(), expected);
     const auto& tones = form.console().tones();
     ASSERT_EQ(tones.size(), expected.size());
@@ -97,20 +102,50 @@ TEST_P(CompleteEntryTest, ShowsAllThreeRows) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CompleteEntryTest,
     ::testing::Values(
-        EntryCase{"hex", "82BC614E", "14/05/06/33468", "82BC614E", "130/12345678", white,
+        EntryCase{
+            "hex", "82BC614E", "14/05/06/33468", "82BC614E", "130/12345678", white, {1000, 2000}},
+        EntryCase{"tacs",
+                  "+14050633468",
+                  "14/05/06/33468",
+                  "82BC614E",
+                  "130/12345678",
+                  white,
                   {1000, 2000}},
-        EntryCase{"tacs", "+14050633468", "14/05/06/33468", "82BC614E", "130/12345678", white,
+        EntryCase{"amps_all_f",
+                  "\r25516777215",
+                  "63/63/15/65535",
+                  "FFFFFFFF",
+                  "255/16777215",
+                  white,
                   {1000, 2000}},
-        EntryCase{"amps_all_f", "\r25516777215", "63/63/15/65535", "FFFFFFFF", "255/16777215",
-                  white, {1000, 2000}},
-        EntryCase{"amps_manufacturer_too_large", "\r25600000000", "00/00/00/04096", "BAD ESN!",
-                  "016/00000000", red, {100, 1000, 2000}},
-        EntryCase{"tacs_u_too_large", "+00001665535", "00/00/01/65535", "BAD ESN!",
-                  "255/16715776", red, {100, 1000, 2000}},
-        EntryCase{"tacs_x_carries_into_w", "+64000000000", "00/01/00/00000", "00000040",
-                  "000/00000064", white, {1000, 2000}},
-        EntryCase{"amps_exponent", "\r1E212345678", "14/05/06/25788", "64BC614E",
-                  "100/12345678", white, {1000, 2000}}),
+        EntryCase{"amps_manufacturer_too_large",
+                  "\r25600000000",
+                  "00/00/00/04096",
+                  "BAD ESN!",
+                  "016/00000000",
+                  red,
+                  {100, 1000, 2000}},
+        EntryCase{"tacs_u_too_large",
+                  "+00001665535",
+                  "00/00/01/65535",
+                  "BAD ESN!",
+                  "255/16715776",
+                  red,
+                  {100, 1000, 2000}},
+        EntryCase{"tacs_x_carries_into_w",
+                  "+64000000000",
+                  "00/01/00/00000",
+                  "00000040",
+                  "000/00000064",
+                  white,
+                  {1000, 2000}},
+        EntryCase{"amps_exponent",
+                  "\r1E212345678",
+                  "14/05/06/25788",
+                  "64BC614E",
+                  "100/12345678",
+                  white,
+                  {1000, 2000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConverterTest, BadEsnToneComesFirstAndTheRowsFollowIt) {
@@ -133,7 +168,7 @@ struct MoveCase {
 
 TEST(ConverterTest, PlusMovesUpAndEnterDownWrappingAround) {
     const std::vector<MoveCase> cases{
-        {"+", tacs_row}, {"++", amps_row}, {"+++", hex_row}, {"\r", amps_row},
+        {"+", tacs_row},    {"++", amps_row},    {"+++", hex_row}, {"\r", amps_row},
         {"\r\r", tacs_row}, {"\r\r\r", hex_row}, {"\r+", hex_row},
     };
     for (const MoveCase& c : cases) {
@@ -204,10 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"tacs_over_first_separator", "+14-", tacs_row, "1", 38, "1@/00/00/00000"},
         DeleteCase{"tacs_over_third_separator", "+140506-", tacs_row, "14050", 44,
                    "14/05/0@/00000"},
-        DeleteCase{"tacs_in_last_field", "+1405063-", tacs_row, "140506", 46,
-                   "14/05/06/@0000"},
-        DeleteCase{"tacs_twice_over_separator", "+1405--", tacs_row, "14", 40,
-                   "14/@0/00/00000"}),
+        DeleteCase{"tacs_in_last_field", "+1405063-", tacs_row, "140506", 46, "14/05/06/@0000"},
+        DeleteCase{"tacs_twice_over_separator", "+1405--", tacs_row, "14", 40, "14/@0/00/00000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConverterTest, TypingOnAfterDeletingConvertsWhatIsShown) {

@@ -1,10 +1,9 @@
 #include "console/png.hpp"
 #include "form_driver.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace app::testing {
 namespace {
@@ -74,7 +73,8 @@ TEST(StartupScreenTest, PanelsFrameTheRowsAndTheTitle) {
         {{401, 276}, console::color::light_blue}, {{405, 280}, console::color::dark_grey},
     };
     for (const Probe& p : probes) {
-        EXPECT_EQ(screen.pixel(p.at), p.color) << "pixel (" << p.at.x_px << ", " << p.at.y_px << ")";
+        EXPECT_EQ(screen.pixel(p.at), p.color)
+            << "pixel (" << p.at.x_px << ", " << p.at.y_px << ")";
     }
 }
 
