@@ -19,6 +19,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -36,10 +37,8 @@ constexpr int poll_wait_ms = 1;
 constexpr int escape_delay_ms = 25;
 // The longest escape sequence read for a key the terminal library does not know.
 constexpr int max_escape_sequence = 16;
-// Readable input that yields nothing this often in a row is the end of the input.
-constexpr int eof_suspicions_for_end = 3;
 
-const std::string esc_key = "\x1b";
+constexpr std::string_view esc_key = "\x1b";
 
 // Signals after which the terminal is restored before the signal takes its course: the ways
 // to end a program from outside, and the crashes.
@@ -51,8 +50,8 @@ constexpr std::array handled_signals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
 // here when the console starts: the terminal's mode before the program, and the control string
 // that leaves the program's screen. This is the backend's only global.
 struct RestoreState {
-    volatile std::sig_atomic_t armed = 0; // the terminal is the program's and needs restoring
-    bool in_use = false;                  // a terminal console is open (one at a time)
+    // A console has the terminal and it needs restoring; also keeps to one console at a time.
+    volatile std::sig_atomic_t armed = 0;
     int fd = -1;
     termios shell_mode{};
     std::array<char, 256> reset{};
@@ -122,10 +121,16 @@ void install_handlers() {
 // attributes off, the cursor to the bottom line and visible, the keypad back to normal, and the
 // normal screen back from the alternate one.
 void prepare_reset_string() {
-    std::string reset;
-    const auto add = [&reset](const char* cap) {
-        if (cap != nullptr && cap != reinterpret_cast<char*>(-1)) {
-            reset += cap;
+    std::size_t len = 0;
+    // A string that does not fit is left out whole: half a control sequence would do harm.
+    const auto add = [&len](const char* cap) {
+        if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) {
+            return;
+        }
+        const std::size_t n = std::strlen(cap);
+        if (len + n <= restore_state.reset.size()) {
+            std::copy_n(cap, n, restore_state.reset.data() + len);
+            len += n;
         }
     };
     add(tigetstr("op"));
@@ -137,8 +142,6 @@ void prepare_reset_string() {
     add(tigetstr("cnorm"));
     add(tigetstr("rmkx"));
     add(tigetstr("rmcup"));
-    const std::size_t len = std::min(reset.size(), restore_state.reset.size());
-    std::copy_n(reset.data(), len, restore_state.reset.data());
     restore_state.reset_len = len;
 }
 
@@ -160,7 +163,7 @@ std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sin
         error = "standard input and output are not a terminal";
         return nullptr;
     }
-    if (restore_state.in_use) {
+    if (restore_state.armed != 0) {
         error = "a terminal console is already open";
         return nullptr;
     }
@@ -191,14 +194,25 @@ bool TerminalConsole::start(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         uninstall_handlers();
-        error = std::string("unknown terminal type '") + (term != nullptr ? term : "") + "'";
+        error = term == nullptr || *term == '\0'
+                    ? std::string("TERM is not set, so the terminal type is unknown")
+                    : "unknown terminal type '" + std::string(term) + "'";
+        return false;
+    }
+    set_term(screen);
+    // Without cursor addressing (a "dumb" terminal) the grid cannot be drawn.
+    const char* cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(screen);
+        uninstall_handlers();
+        error = "the terminal '" + std::string(term != nullptr ? term : "") +
+                "' cannot move its cursor";
         return false;
     }
     terminal_ = std::make_unique<Terminal>();
     terminal_->screen = screen;
-    set_term(screen);
     prepare_reset_string();
-    restore_state.in_use = true;
     restore_state.armed = 1;
     active_ = true;
 
@@ -210,6 +224,7 @@ bool TerminalConsole::start(std::string& error) {
     set_escdelay(escape_delay_ms);
     wtimeout(stdscr, poll_wait_ms);
     curs_set(0);
+    leaveok(stdscr, TRUE); // the cursor is hidden: no need to move it after every update
     if (has_colors()) {
         start_color();
         colors_ = COLORS;
@@ -238,7 +253,6 @@ void TerminalConsole::finish() {
     terminal_.reset();
     restore_state.armed = 0;
     uninstall_handlers();
-    restore_state.in_use = false;
 }
 
 void TerminalConsole::screen_changed() {
@@ -314,22 +328,22 @@ void TerminalConsole::redraw() {
 bool TerminalConsole::input_closed() {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (::poll(&input, 1, 0) <= 0) {
-        eof_suspicions_ = 0;
         return false;
     }
     if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         return true;
     }
     // Readable, yet the library read nothing: the end of the input, unless a key arrived just
-    // after the library gave up, which the next poll then reads.
-    return ++eof_suspicions_ >= eof_suspicions_for_end;
+    // after the library gave up waiting, which the next poll then reads.
+    int pending = 0;
+    return ::ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0;
 }
 
 std::string TerminalConsole::read_after_escape() {
     wtimeout(stdscr, 0);
     wint_t next = 0;
     const int got = wget_wch(stdscr, &next);
-    std::string key = esc_key;
+    std::string key(esc_key);
     if (got == KEY_CODE_YES) {
         if (next == KEY_RESIZE) {
             ungetch(KEY_RESIZE);
@@ -368,11 +382,10 @@ std::string TerminalConsole::read_key() {
     if (got == ERR) {
         if (input_closed()) {
             input_ended_ = true;
-            return esc_key;
+            return std::string(esc_key);
         }
         return {};
     }
-    eof_suspicions_ = 0;
     if (got == KEY_CODE_YES) {
         if (ch == KEY_RESIZE) {
             redraw();
@@ -392,7 +405,7 @@ std::string TerminalConsole::poll_key() {
         return {};
     }
     if (input_ended_) {
-        return esc_key;
+        return std::string(esc_key);
     }
     if (screen().version() != drawn_version_) {
         redraw();

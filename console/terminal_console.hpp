@@ -12,13 +12,11 @@
 
 namespace console {
 
-class TerminalConsole;
-
 // Opens the console on the terminal of standard input and output. Returns nothing, with the
 // reason in error, when they are not a terminal (then nothing is touched), when the terminal
-// type is unknown, or when another terminal console is open. The terminal is restored when the
-// console ends (end_program or destruction), on end of input, on SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT, and on a crash signal, which then take their course.
+// type is unknown or cannot move its cursor, or when another terminal console is open. The
+// terminal is restored when the console ends (end_program or destruction), on end of input, on
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, and on a crash signal; signals then take their course.
 std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sink,
                                                     std::string& error);
 
@@ -58,7 +56,6 @@ class TerminalConsole final : public ModelConsole {
     bool input_ended_ = false;
     bool too_small_ = false;
     int colors_ = 0;
-    int eof_suspicions_ = 0;
     std::uint64_t drawn_version_ = 0;
     // What each character code shows, fixed when the console starts (it depends on the locale).
     std::array<wchar_t, 256> glyphs_{};

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -265,26 +266,39 @@ class DemoInTmux {
                                  "set -g default-terminal screen\n";
         config_ = config.string();
 
+        // The pane's shell records the terminal's mode before and after the demo and the
+        // demo's exit status, then stays so that the screen can be read. Ctrl-C interrupts the
+        // whole pane: the trap keeps the shell alive to report.
         const auto script = dir_ / "run.sh";
-        std::ofstream(script) << (scenario.ignore_hangup ? "trap '' HUP\n" : "") << "ulimit -c 0\n"
-                              << "d='" << dir_.path().string() << "'\n"
-                              << "printf 'before the demo\\n'\n"
-                              << "stty -g > \"$d/stty-before\"\n"
-                              << "TERM='" << scenario.term << "' LC_ALL='" << scenario.locale
-                              << "' sh -c 'echo $$ > \"$0/pid\"; exec \"$1\"' \"$d\" '"
-                              << PARVONITE_TERMINAL_DEMO << "'\n"
-                              << "echo $? > \"$d/status.part\"\n"
-                              << "stty -g > \"$d/stty-after\" 2>/dev/null\n"
-                              << "mv \"$d/status.part\" \"$d/status\"\n"
-                              << "printf 'after the demo\\n'\n"
-                              << "exec sleep 600\n";
+        std::ofstream(script) << (scenario.ignore_hangup ? "trap '' HUP\n" : "") << "d='"
+                              << dir_.path().string() << "'\n"
+                              << "demo='" << PARVONITE_TERMINAL_DEMO << "'\n"
+                              << "export TERM='" << scenario.term << "'\n"
+                              << "export LC_ALL='" << scenario.locale << "'\n"
+                              << R"(trap : INT
+ulimit -c 0
+printf 'before the demo\n'
+stty -g > "$d/stty-before"
+sh -c 'echo $$ > "$0/pid"; exec "$1"' "$d" "$demo"
+echo $? > "$d/status.part"
+stty -g > "$d/stty-after" 2>/dev/null
+mv "$d/status.part" "$d/status"
+printf 'after the demo\n'
+exec sleep 600
+)";
         tmux({"new-session", "-d", "-s", "demo", "-x", std::to_string(scenario.width), "-y",
               std::to_string(scenario.height), "sh " + script.string()});
+        socket_path_ = format("#{socket_path}");
     }
     DemoInTmux(const DemoInTmux&) = delete;
     DemoInTmux& operator=(const DemoInTmux&) = delete;
     ~DemoInTmux() {
         tmux({"kill-server"});
+        // The server leaves its socket behind.
+        if (!socket_path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(socket_path_, ignored);
+        }
         // A demo that outlived its terminal (a failed test) must not linger.
         if (const auto pid = demo_pid(); pid && *pid > 0) {
             ::kill(*pid, SIGKILL);
@@ -313,8 +327,8 @@ class DemoInTmux {
         return parse_styled(tmux({"capture-pane", "-p", "-e", "-t", "demo"}).out);
     }
     // The pane's terminal modes, as tmux keeps them.
-    [[nodiscard]] std::string format(const std::string& spec) const {
-        auto out = tmux({"display-message", "-p", "-t", "demo", spec}).out;
+    [[nodiscard]] std::string format(const std::string& format_string) const {
+        auto out = tmux({"display-message", "-p", "-t", "demo", format_string}).out;
         while (!out.empty() && out.back() == '\n') {
             out.pop_back();
         }
@@ -334,6 +348,22 @@ class DemoInTmux {
     }
     bool wait_for_text(const std::string& text) const {
         return wait_for([&] { return capture().find(text) != std::string::npos; });
+    }
+
+    // Waits until the program in the pane has read all that was typed: the terminal's input
+    // queue is empty.
+    bool wait_until_input_read() const {
+        const std::string tty = format("#{pane_tty}");
+        const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            return false;
+        }
+        const bool drained = wait_for([fd] {
+            int pending = 0;
+            return ::ioctl(fd, FIONREAD, &pending) == 0 && pending == 0;
+        });
+        ::close(fd);
+        return drained;
     }
 
     // The demo's exit status as the shell saw it (128 + n after signal n), once it has ended.
@@ -359,6 +389,7 @@ class DemoInTmux {
   private:
     TempDir dir_;
     std::string socket_;
+    std::string socket_path_;
     std::string config_;
 };
 
@@ -437,14 +468,22 @@ TEST_F(TerminalInTmux, ShowsTheScreenReadsKeysAndRestoresTheTerminal) {
         const auto cell = styled_at(styled, hello.line, hello.col + static_cast<std::size_t>(i));
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->fg, 11) << "yellow text, character " << i;
-        EXPECT_EQ(cell->bg, 8) << "on the dark grey panel, character " << i;
+        EXPECT_EQ(cell->bg, 0) << "text fills its cell with black, character " << i;
     }
-    const auto panel_corner = at(5, 11);
-    const auto outside = at(5, 10);
-    EXPECT_EQ(styled_at(styled, panel_corner.line, panel_corner.col).value_or(StyledCell{}).bg, 8)
-        << "the panel's first cell";
-    EXPECT_EQ(styled_at(styled, outside.line, outside.col).value_or(StyledCell{}).bg, 0)
-        << "the cell left of the panel";
+    // The panel covers columns 11-30 of rows 5-7; its border is too thin to colour a cell.
+    for (int row = 5; row <= 7; ++row) {
+        for (int col = 10; col <= 31; ++col) {
+            const auto pos = at(row, col);
+            const bool on_panel = col >= 11 && col <= 30;
+            const bool text = row == 6 && col >= 13 && col <= 17;
+            const auto cell = styled_at(styled, pos.line, pos.col);
+            if (!cell) {
+                ADD_FAILURE() << "no cell at row " << row << ", column " << col;
+                continue;
+            }
+            EXPECT_EQ(cell->bg, on_panel && !text ? 8 : 0) << "row " << row << ", column " << col;
+        }
+    }
     const auto palette_row = at(12, 1);
     for (int c = 0; c < 16; ++c) {
         const auto cell =
@@ -491,6 +530,7 @@ TEST_F(TerminalInTmux, ShowsTheScreenReadsKeysAndRestoresTheTerminal) {
     demo.resize(60, 20);
     EXPECT_TRUE(demo.wait_for_text("It needs 80 x 30 and has 60 x 20")) << demo.capture();
     demo.send_keys("5"); // not for a form the user cannot see
+    ASSERT_TRUE(demo.wait_until_input_read());
     demo.resize(scenario.width, scenario.height);
     EXPECT_TRUE(demo.wait_for([&] {
         return text_at(demo.lines(), hello.line, hello.col, 5) == "Hello";
@@ -566,12 +606,53 @@ TEST_F(TerminalInTmux, EndOfInputEndsTheProgramLikeEsc) {
     EXPECT_EQ(demo.wait_for_status(), 0) << "the demo ended through its Esc path";
 }
 
+// CPU time that a process has used so far, from /proc.
+std::optional<std::chrono::duration<double>> cpu_time(pid_t pid) {
+    const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) {
+        return std::nullopt;
+    }
+    // The command name in parentheses may hold spaces; the fields after it are plain.
+    std::istringstream fields(stat->substr(stat->rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) { // utime, stime
+            ticks += std::stol(field);
+        }
+    }
+    return std::chrono::duration<double>(static_cast<double>(ticks) /
+                                         static_cast<double>(::sysconf(_SC_CLK_TCK)));
+}
+
+TEST_F(TerminalInTmux, WaitingForKeysLeavesTheCpuIdle) {
+    DemoInTmux demo(Scenario{});
+    ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
+    const auto pid = demo.demo_pid();
+    ASSERT_TRUE(pid);
+    const auto cpu_before = cpu_time(*pid);
+    const auto wall_before = std::chrono::steady_clock::now();
+    // Real time has to pass here: what is measured is how the demo waits for the terminal.
+    std::this_thread::sleep_for(1s);
+    const auto cpu_after = cpu_time(*pid);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_before;
+    ASSERT_TRUE(cpu_before && cpu_after);
+    // A poll that spins would take all of it; waiting for the terminal takes a few percent.
+    EXPECT_LT((*cpu_after - *cpu_before).count(), 0.3 * wall.count());
+    demo.send_keys("Escape");
+    EXPECT_EQ(demo.wait_for_status(), 0);
+}
+
 struct SignalCase {
     const char* name;
     int signal;          // sent with kill, or 0 when typed
     const char* key;     // typed instead, for the terminal to turn into a signal
     int expected_status; // as the shell reports it; -1: any failure
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TerminalSignals : public TerminalInTmux, public ::testing::WithParamInterface<SignalCase> {};
 

@@ -17,6 +17,13 @@ void draw(console::Console& con) {
     con.set_mode_graphics();
     // Rows 5-7, columns 11-30: dark grey with a white border around it.
     con.draw_panel({80, 64}, {239, 111}, color::dark_grey, color::white);
+    // A mark right of the panel on each of its rows, so that a capture of the terminal does not
+    // cut the panel's blank cells off as the end of the line.
+    con.set_color(color::light_grey);
+    for (int row = 5; row <= 7; ++row) {
+        con.locate({row, 32});
+        con.print_text("<", false);
+    }
     con.set_color(color::yellow);
     con.locate({6, 13});
     con.print_text("Hello", false);
