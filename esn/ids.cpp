@@ -11,21 +11,40 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::string_view hex_chars = "0123456789ABCDEF";
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// What each byte is in a hex or decimal form: a lookup instead of comparisons, because digits and
+// letters mix at random in identifiers and branches on them mispredict.
+enum : std::uint8_t { not_hex = 16, separator = 17 };
+
+constexpr std::array<std::uint8_t, 256> char_classes = [] {
+    std::array<std::uint8_t, 256> classes{};
+    classes.fill(not_hex);
+    for (int i = 0; i < 10; ++i) {
+        classes[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
+    for (int i = 0; i < 6; ++i) {
+        classes[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
+        classes[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    classes[' '] = separator;
+    classes['-'] = separator;
+    return classes;
+}();
+
+std::uint8_t char_class(char c) {
+    return char_classes[static_cast<unsigned char>(c)];
 }
 
-bool is_decimal(char c) { return c >= '0' && c <= '9'; }
-bool is_separator(char c) { return c == ' ' || c == '-'; }
+int hex_value(char c) {
+    const std::uint8_t value = char_class(c);
+    return value < 16 ? value : -1;
+}
+
+bool is_decimal(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_separator(char c) {
+    return char_class(c) == separator;
+}
 
 template <std::size_t N>
 void append_decimal(FixedText<N>& text, std::uint64_t value, int width = 1) {
@@ -109,21 +128,35 @@ struct Scan {
     static constexpr std::size_t capacity = 19;
     // Only the first min(count, capacity) entries are set.
     std::array<std::uint8_t, capacity> values;
-    std::array<std::size_t, capacity> positions;
-    std::size_t count = 0;              // every character but inner separators
-    std::size_t first_non_hex = npos;   // first offending character for a hex form
+    std::size_t count = 0;                // every character but inner separators
+    std::size_t first_non_hex = npos;     // first offending character for a hex form
     std::size_t first_non_decimal = npos; // first offending character for a decimal form
-    bool prefixed = false;              // began with 0x
+    bool prefixed = false;                // began with 0x
+    std::size_t start = 0;                // after any 0x
+    std::size_t first = 0;                // separators before first and from last on are not inner
+    std::size_t last = 0;
+
+    [[nodiscard]] bool inner_separator(std::string_view text, std::size_t i) const {
+        return is_separator(text[i]) && i >= first && i < last;
+    }
+    // Offset of the character counted as number k, found again: only errors need it.
+    [[nodiscard]] std::size_t position_of(std::string_view text, std::size_t k) const {
+        for (std::size_t i = start; i < text.size(); ++i) {
+            if (!inner_separator(text, i) && k-- == 0) {
+                return i;
+            }
+        }
+        return text.size();
+    }
 };
 
 Scan scan(std::string_view text, bool allow_prefix) {
     Scan result;
-    std::size_t start = 0;
     if (allow_prefix && text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         result.prefixed = true;
-        start = 2;
+        result.start = 2;
     }
-    std::size_t first = start;
+    std::size_t first = result.start;
     while (first < text.size() && is_separator(text[first])) {
         ++first;
     }
@@ -131,21 +164,18 @@ Scan scan(std::string_view text, bool allow_prefix) {
     while (last > first && is_separator(text[last - 1])) {
         --last;
     }
-    for (std::size_t i = start; i < text.size(); ++i) {
-        const char c = text[i];
-        if (is_separator(c) && i >= first && i < last) {
+    result.first = first;
+    result.last = last;
+    for (std::size_t i = result.start; i < text.size(); ++i) {
+        const std::uint8_t value = char_class(text[i]);
+        if (value == separator && i >= first && i < last) {
             continue;
         }
-        const int value = is_separator(c) ? -1 : hex_value(c);
-        if (value < 0 && result.first_non_hex == npos) {
-            result.first_non_hex = i;
-        }
-        if (!is_decimal(c) && result.first_non_decimal == npos) {
-            result.first_non_decimal = i;
-        }
+        // Without branches: letters and digits mix at random. Offsets grow, so min keeps the first.
+        result.first_non_hex = std::min(result.first_non_hex, value >= 16 ? i : npos);
+        result.first_non_decimal = std::min(result.first_non_decimal, value >= 10 ? i : npos);
         if (result.count < Scan::capacity) {
-            result.values[result.count] = static_cast<std::uint8_t>(std::max(value, 0));
-            result.positions[result.count] = i;
+            result.values[result.count] = value < 16 ? value : 0;
         }
         ++result.count;
     }
@@ -234,10 +264,11 @@ Parsed<Esn> esn_from_decimal(std::string_view text, const Scan& digits, Form for
     const std::uint64_t manufacturer = fold(digits, 0, 3, 10);
     const std::uint64_t serial = fold(digits, 3, 11, 10);
     if (manufacturer > layout::manufacturer.max()) {
-        return out_of_range(form, FieldName::esn_manufacturer, digits.positions[0], manufacturer);
+        return out_of_range(form, FieldName::esn_manufacturer, digits.position_of(text, 0),
+                            manufacturer);
     }
     if (serial > layout::serial.max()) {
-        return out_of_range(form, FieldName::esn_serial, digits.positions[3], serial);
+        return out_of_range(form, FieldName::esn_serial, digits.position_of(text, 3), serial);
     }
     return Esn(layout::manufacturer.put(static_cast<std::uint32_t>(manufacturer)) |
                layout::serial.put(static_cast<std::uint32_t>(serial)));
@@ -264,13 +295,11 @@ Parsed<std::uint32_t> decimal_field(std::string_view text, std::size_t begin, st
 }
 
 template <std::size_t N>
-Parsed<std::array<std::uint32_t, N>> slash_fields(std::string_view text,
-                                                  const std::array<FieldName, N>& fields,
-                                                  Form form) {
+Parsed<std::array<std::uint32_t, N>>
+slash_fields(std::string_view text, const std::array<FieldName, N>& fields, Form form) {
     const auto slashes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '/'));
     if (slashes + 1 != N) {
-        return ParseError{
-            .kind = ErrorKind::wrong_field_count, .form = form, .count = slashes + 1};
+        return ParseError{.kind = ErrorKind::wrong_field_count, .form = form, .count = slashes + 1};
     }
     std::array<std::uint32_t, N> values{};
     std::size_t begin = 0;
@@ -315,8 +344,8 @@ Parsed<Meid> check_digit_matches(Meid meid, std::string_view text, const Scan& d
     if (digits.values[index] != static_cast<std::uint8_t>(hex_value(expected))) {
         return ParseError{.kind = ErrorKind::wrong_check_digit,
                           .form = form,
-                          .position = digits.positions[index],
-                          .character = text[digits.positions[index]],
+                          .position = digits.position_of(text, index),
+                          .character = text[digits.position_of(text, index)],
                           .expected = expected};
     }
     return meid;
@@ -345,11 +374,11 @@ Parsed<Meid> meid_from_decimal(std::string_view text, const Scan& digits) {
     const std::uint64_t manufacturer = fold(digits, 0, 10, 10);
     const std::uint64_t serial = fold(digits, 10, 18, 10);
     if (manufacturer > field_info(FieldName::meid_manufacturer).max) {
-        return out_of_range(form, FieldName::meid_manufacturer, digits.positions[0],
+        return out_of_range(form, FieldName::meid_manufacturer, digits.position_of(text, 0),
                             manufacturer);
     }
     if (serial > field_info(FieldName::meid_serial).max) {
-        return out_of_range(form, FieldName::meid_serial, digits.positions[10], serial);
+        return out_of_range(form, FieldName::meid_serial, digits.position_of(text, 10), serial);
     }
     const Meid meid((manufacturer << 24) | serial);
     return check_digit_matches(meid, text, digits, 18, meid.decimal_check_digit(), form);
@@ -363,17 +392,17 @@ ParseError no_form_fits(std::string_view text, const Scan& digits, Form form) {
     return wrong_length(form, digits.count);
 }
 
+// The digit sum of twice a digit, in base 10 and in base 16: a lookup, as the digits are random.
+constexpr std::array<std::uint8_t, 10> doubled_decimal{0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
+constexpr std::array<std::uint8_t, 16> doubled_hex{0, 2, 4, 6, 8, 10, 12, 14,
+                                                   1, 3, 5, 7, 9, 11, 13, 15};
+
 char luhn(const std::uint8_t* digits, std::size_t count, unsigned base) {
+    const std::uint8_t* doubled = base == 16 ? doubled_hex.data() : doubled_decimal.data();
     unsigned sum = 0;
-    bool doubled = true; // the digit next to the check digit is doubled
+    // The digit next to the check digit is doubled, and every second one from there.
     for (std::size_t i = count; i-- > 0;) {
-        unsigned digit = digits[i];
-        if (doubled) {
-            digit *= 2;
-            digit = digit / base + digit % base;
-        }
-        sum += digit;
-        doubled = !doubled;
+        sum += (count - i) % 2 == 1 ? doubled[digits[i]] : digits[i];
     }
     return hex_chars[(base - sum % base) % base];
 }
@@ -448,8 +477,8 @@ char Meid::decimal_check_digit() const {
 Esn Meid::pseudo_esn() const {
     const std::array<std::uint8_t, 7> data = bytes();
     const std::array<std::uint8_t, 20> digest = detail::sha1(data);
-    const std::uint32_t low = (std::uint32_t{digest[17]} << 16) |
-                              (std::uint32_t{digest[18]} << 8) | std::uint32_t{digest[19]};
+    const std::uint32_t low = (std::uint32_t{digest[17]} << 16) | (std::uint32_t{digest[18]} << 8) |
+                              std::uint32_t{digest[19]};
     return Esn(layout::manufacturer.put(pseudo_esn_manufacturer) | layout::serial.put(low));
 }
 
@@ -470,9 +499,13 @@ Parsed<Esn> parse_esn_decimal(std::string_view text) {
     return esn_from_decimal(text, scan(text, false), Form::esn_decimal);
 }
 
-Parsed<Esn> parse_esn_amps(std::string_view text) { return esn_from_amps(text, Form::esn_amps); }
+Parsed<Esn> parse_esn_amps(std::string_view text) {
+    return esn_from_amps(text, Form::esn_amps);
+}
 
-Parsed<Esn> parse_esn_tacs(std::string_view text) { return esn_from_tacs(text, Form::esn_tacs); }
+Parsed<Esn> parse_esn_tacs(std::string_view text) {
+    return esn_from_tacs(text, Form::esn_tacs);
+}
 
 Parsed<Meid> parse_meid(std::string_view text) {
     const Scan digits = scan(text, true);

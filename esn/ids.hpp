@@ -18,7 +18,7 @@ namespace esn {
 // A text of at most Capacity characters held in place.
 template <std::size_t Capacity>
 class FixedText {
-public:
+  public:
     constexpr FixedText() = default;
 
     // Characters beyond the capacity are dropped: every producer here knows its maximum length.
@@ -46,7 +46,7 @@ public:
         return text.view() == other;
     }
 
-private:
+  private:
     std::array<char, Capacity> chars_{};
     std::size_t size_ = 0;
 };
@@ -106,7 +106,7 @@ using ErrorText = FixedText<192>;
 // The value of a successful parse, or the error of a failed one.
 template <class T>
 class [[nodiscard]] Parsed {
-public:
+  public:
     Parsed(T value) : state_(value) {}
     Parsed(ParseError error) : state_(error) {}
 
@@ -119,7 +119,7 @@ public:
     // Only when !ok().
     [[nodiscard]] const ParseError& error() const { return std::get<ParseError>(state_); }
 
-private:
+  private:
     std::variant<T, ParseError> state_;
 };
 
@@ -128,7 +128,7 @@ inline constexpr std::uint32_t pseudo_esn_manufacturer = 0x80;
 
 // An Electronic Serial Number: 32 bits, with the fields of esn/layout.hpp.
 class Esn {
-public:
+  public:
     constexpr Esn() = default;
     constexpr explicit Esn(std::uint32_t value) : value_(value) {}
 
@@ -152,13 +152,13 @@ public:
 
     friend constexpr bool operator==(Esn, Esn) = default;
 
-private:
+  private:
     std::uint32_t value_ = 0;
 };
 
 // A Mobile Equipment Identifier: 56 bits, a 32-bit manufacturer code above a 24-bit serial number.
 class Meid {
-public:
+  public:
     static constexpr std::uint64_t max_value = (std::uint64_t{1} << 56) - 1;
 
     constexpr Meid() = default;
@@ -187,7 +187,7 @@ public:
 
     friend constexpr bool operator==(Meid, Meid) = default;
 
-private:
+  private:
     std::uint64_t value_ = 0;
 };
 

@@ -146,6 +146,7 @@ TEST(Esnconv, ExitCodes) {
              {{"--format", "xml", "82BC614E"}, "", 2},
              {{"--no-such-option"}, "", 2},
              {{"--format"}, "", 2},
+             {{"--jobs", "0"}, "", 2},
              {{"--help"}, "", 0},
              {{"--version"}, "", 0},
          }) {
@@ -167,8 +168,8 @@ TEST(Esnconv, HelpAndVersion) {
     EXPECT_NE(help.out.find("Usage: esnconv [OPTIONS] [ID...]"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--format"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
-    EXPECT_EQ(esnconv({"--version"}).out, std::string("esnconv (ESN Parvonite) ") +
-                                              PARVONITE_VERSION + "\n");
+    EXPECT_EQ(esnconv({"--version"}).out,
+              std::string("esnconv (ESN Parvonite) ") + PARVONITE_VERSION + "\n");
 }
 
 TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
@@ -234,15 +235,72 @@ TEST(Esnconv, StreamsLargeInputs) {
     }
 }
 
-TEST(Esnconv, LineLongerThanTheInputBlockIsOneError) {
-    const std::string input = "82BC614E\n" + std::string(3 << 20, '7') + "\nCA266D8A\n";
-    const ProcessResult result = esnconv({"-f", "csv"}, input);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 2: \"" + std::string(64, '7') + "\": line too long\n");
-    const std::vector<std::string> rows = lines_of(result.out);
-    ASSERT_EQ(rows.size(), 4U);
-    EXPECT_EQ(rows[2], "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\"");
-    EXPECT_TRUE(rows[3].starts_with("3,\"ESN\",\"CA266D8A\",")) << rows[3];
+TEST(Esnconv, LinesLongerThanAMebibyteAreOneErrorEach) {
+    const std::string input = "82BC614E\n" + std::string(3 << 20, '7') + "\nCA266D8A\n" +
+                              std::string((1 << 20) + 1, '8') + "\n" + std::string(1 << 20, '9') +
+                              "\n";
+    for (const std::string jobs : {"1", "4"}) {
+        const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
+        EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
+        EXPECT_EQ(result.err,
+                  "line 2: \"" + std::string(64, '7') +
+                      "\": line too long\n"
+                      "line 4: \"" +
+                      std::string(64, '8') +
+                      "\": line too long\n"
+                      "line 5: \"" +
+                      std::string(1 << 20, '9') +
+                      "\": wrong length: 1048576 digits; an ESN has 8 hex or 11 decimal "
+                      "digits, an MEID 14 hex or 18 decimal digits (one more with its "
+                      "check digit)\n")
+            << "jobs " << jobs;
+        const std::vector<std::string> rows = lines_of(result.out);
+        ASSERT_EQ(rows.size(), 6U) << "jobs " << jobs;
+        EXPECT_EQ(rows[2],
+                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\"");
+        EXPECT_TRUE(rows[3].starts_with("3,\"ESN\",\"CA266D8A\",")) << rows[3];
+    }
+}
+
+// Conversion on several threads gives exactly what one thread gives, in every format.
+TEST(Esnconv, JobsDoNotChangeTheOutput) {
+    std::mt19937 random(5);
+    std::string input;
+    // Several rounds of reading for any number of threads.
+    for (int i = 0; i < 150000; ++i) {
+        switch (random() % 8) {
+        case 0:
+            input += "\n";
+            break;
+        case 1:
+            input += "12G45678\n";
+            break;
+        case 2:
+            input += esn::Meid(random()).decimal().str() + "\r\n";
+            break;
+        case 3:
+            input += esn::Esn(static_cast<std::uint32_t>(random())).tacs().str() + "\n";
+            break;
+        default:
+            input += esn::Meid(random()).hex().str() + "\n";
+            break;
+        }
+    }
+    input += "82BC614E"; // no line end
+    for (const std::string format : {"text", "csv", "json"}) {
+        const ProcessResult one = esnconv({"-f", format, "-j", "1"}, input);
+        EXPECT_EQ(one.exit_code, 1);
+        if (format == "csv") {
+            EXPECT_NE(one.out.find("\n150001,\"ESN\",\"82BC614E\","), std::string::npos)
+                << "the last line, without its line end";
+        }
+        for (const std::string jobs : {"2", "7"}) {
+            const ProcessResult many = esnconv({"-f", format, "-j", jobs}, input);
+            EXPECT_EQ(many.exit_code, one.exit_code) << format << " jobs " << jobs;
+            EXPECT_TRUE(many.out == one.out) << format << " jobs " << jobs;
+            EXPECT_TRUE(many.err == one.err) << format << " jobs " << jobs;
+        }
+    }
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -239,9 +239,9 @@ struct ErrorRow {
 
 TEST(ParseError, NamesWhatIsWrong) {
     const std::map<std::string_view, Parser> parsers{
-        {"hex", error_of(esn::parse_esn_hex)},        {"decimal", error_of(esn::parse_esn_decimal)},
-        {"amps", error_of(esn::parse_esn_amps)},      {"tacs", error_of(esn::parse_esn_tacs)},
-        {"esn", error_of(esn::parse_esn)},            {"meid", error_of(esn::parse_meid)},
+        {"hex", error_of(esn::parse_esn_hex)},    {"decimal", error_of(esn::parse_esn_decimal)},
+        {"amps", error_of(esn::parse_esn_amps)},  {"tacs", error_of(esn::parse_esn_tacs)},
+        {"esn", error_of(esn::parse_esn)},        {"meid", error_of(esn::parse_meid)},
         {"any", error_of(esn::parse_identifier)},
     };
     const std::vector<ErrorRow> rows{

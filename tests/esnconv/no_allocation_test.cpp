@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::atomic<std::size_t> allocations{0};
 } // namespace
 
+// GCC takes the free() in a replaced operator delete for a mismatch once both are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
@@ -22,12 +26,21 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
 TEST(Converter, AllocatesNothingPerLine) {
+    const std::size_t at_start = allocations;
+    std::vector<int> counted(1);
+    ASSERT_GT(allocations, at_start) << "the count sees allocations";
+
     const int null_fd = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(null_fd, 0);
     for (const auto format : {esnconv::Format::text, esnconv::Format::csv, esnconv::Format::json}) {

@@ -15,7 +15,7 @@ namespace {
 
 // A file in the temporary directory, removed with the object.
 class TempFile {
-public:
+  public:
     TempFile() {
         const char* dir = std::getenv("TMPDIR");
         path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/esnconv-test-XXXXXX";
@@ -37,7 +37,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -13,7 +13,7 @@ namespace esnconv {
 enum class Origin { argument, line };
 
 class Converter {
-public:
+  public:
     Converter(Format format, OutputBuffer& out, OutputBuffer& err);
 
     void begin() { records_.begin(); }
@@ -22,8 +22,10 @@ public:
     void convert(Origin origin, std::size_t number, std::string_view text, bool too_long = false);
 
     [[nodiscard]] bool all_converted() const { return failures_ == 0; }
+    [[nodiscard]] bool wrote_records() const { return records_.wrote_records(); }
+    void follow_records() { records_.follow_records(); }
 
-private:
+  private:
     void fail(Origin origin, std::size_t number, std::string_view input, std::string_view reason);
 
     RecordWriter records_;

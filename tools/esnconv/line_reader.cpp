@@ -1,7 +1,7 @@
 #include "line_reader.hpp"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 #include <utility>
@@ -41,12 +41,10 @@ bool LineReader::fill() {
 bool LineReader::next(Line& line) {
     while (true) {
         const char* start = buffer_.data() + begin_;
-        const auto* newline =
-            static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
         if (newline != nullptr || (eof_ && begin_ < end_) || end_ - begin_ == buffer_.size()) {
-            const std::size_t length = newline != nullptr
-                                           ? static_cast<std::size_t>(newline - start)
-                                           : end_ - begin_;
+            const std::size_t length =
+                newline != nullptr ? static_cast<std::size_t>(newline - start) : end_ - begin_;
             const bool was_skipping = std::exchange(skipping_, newline == nullptr && !eof_);
             begin_ += length + (newline != nullptr ? 1 : 0);
             if (was_skipping) {

@@ -16,7 +16,7 @@ struct Line {
 };
 
 class LineReader {
-public:
+  public:
     // before_read runs before every read that may wait, so that output produced so far can be
     // flushed: a person typing lines sees each result at once, a file costs one call per block.
     LineReader(int fd, std::size_t capacity, std::function<void()> before_read);
@@ -25,11 +25,11 @@ public:
     bool next(Line& line);
     [[nodiscard]] int error_number() const { return error_number_; }
 
-private:
+  private:
     bool fill();
 
     int fd_;
-    std::size_t capacity_; // the longest line, counting a "\r" before its "\n"
+    std::size_t capacity_;     // the longest line, counting a "\r" before its "\n"
     std::vector<char> buffer_; // one more than the capacity: room for the line end
     std::function<void()> before_read_;
     std::size_t begin_ = 0; // first unread character

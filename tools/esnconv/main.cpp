@@ -3,13 +3,16 @@
 #include "converter.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
+#include "parallel.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +26,8 @@ constexpr int exit_usage = 2;
 constexpr std::size_t input_block = std::size_t{1} << 20;
 constexpr std::size_t output_block = std::size_t{1} << 20;
 constexpr std::size_t error_block = std::size_t{1} << 12;
+// More threads than this gain little: the output is written by one.
+constexpr unsigned max_default_jobs = 16;
 
 constexpr const char* description =
     "Converts handset identifiers: an ESN (8 hex digits with optional 0x, 11 decimal digits, "
@@ -60,6 +65,13 @@ int main(int argc, char** argv) {
         ->type_name("FORMAT")
         ->capture_default_str();
 
+    unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1U, max_default_jobs);
+    cli.add_option("-j,--jobs", jobs,
+                   "Threads converting standard input when it is not a terminal; 1 converts "
+                   "line by line")
+        ->check(CLI::Range(1U, 256U))
+        ->capture_default_str();
+
     std::vector<std::string> ids;
     cli.add_option("ID", ids, "Identifiers to convert; - reads standard input");
 
@@ -83,11 +95,23 @@ int main(int argc, char** argv) {
 
     esnconv::OutputBuffer out(STDOUT_FILENO, output_block);
     esnconv::OutputBuffer err(STDERR_FILENO, error_block);
-    esnconv::Converter converter(formats.at(format_name), out, err);
+    const esnconv::Format format = formats.at(format_name);
+    esnconv::Converter converter(format, out, err);
     converter.begin();
 
     int read_error = 0;
+    bool stdin_failed = false; // a line converted on other threads did not convert
     const auto convert_stdin = [&] {
+        if (jobs > 1 && ::isatty(STDIN_FILENO) == 0) {
+            const esnconv::ParallelResult result = esnconv::convert_in_parallel(
+                format, STDIN_FILENO, out, err, jobs, input_block, converter.wrote_records());
+            if (result.wrote_records) {
+                converter.follow_records();
+            }
+            stdin_failed = stdin_failed || !result.all_converted;
+            read_error = read_error != 0 ? read_error : result.read_error;
+            return;
+        }
         esnconv::LineReader reader(STDIN_FILENO, input_block, [&] { out.flush(); });
         esnconv::Line line;
         while (reader.next(line)) {
@@ -110,7 +134,7 @@ int main(int argc, char** argv) {
     }
     out.flush();
 
-    bool ok = converter.all_converted();
+    bool ok = converter.all_converted() && !stdin_failed;
     if (read_error != 0) {
         std::cerr << "esnconv: cannot read standard input: " << std::strerror(read_error) << '\n';
         ok = false;

@@ -13,7 +13,8 @@ constexpr std::string_view hex_chars = "0123456789abcdef";
 void append_number(OutputBuffer& out, std::size_t value) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+    out.append(
+        std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
 }
 
 // Length of the valid UTF-8 sequence at the start of text, or 0 when it is not one.
@@ -27,7 +28,7 @@ std::size_t utf8_sequence(std::string_view text) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
         high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -109,14 +110,30 @@ void append_escaped(OutputBuffer& out, std::string_view text) {
 }
 
 void append_csv_field(OutputBuffer& out, std::string_view text) {
-    out.push_back('"');
-    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-         quote = text.find('"')) {
-        out.append(text.substr(0, quote + 1));
-        out.push_back('"');
-        text.remove_prefix(quote + 1);
+    if (2 * text.size() + 2 <= out.capacity()) {
+        // Every field of every record comes here: one bounds check, not one per character.
+        char* at = out.reserve(2 * text.size() + 2);
+        *at++ = '"';
+        for (const char c : text) {
+            *at++ = c;
+            if (c == '"') {
+                *at++ = '"';
+            }
+        }
+        *at++ = '"';
+        out.commit(at);
+        return;
     }
-    out.append(text);
+    out.push_back('"');
+    while (!text.empty()) {
+        const std::size_t plain = plain_run(text, [](unsigned char byte) { return byte != '"'; });
+        out.append(text.substr(0, plain));
+        text.remove_prefix(plain);
+        if (!text.empty()) {
+            out.append("\"\"");
+            text.remove_prefix(1);
+        }
+    }
     out.push_back('"');
 }
 
@@ -144,8 +161,8 @@ void append_json_string(OutputBuffer& out, std::string_view text) {
         } else if (c == '\t') {
             out.append("\\t");
         } else if (byte < 0x80) {
-            const std::array<char, 6> escape{'\\', 'u', '0', '0', hex_chars[byte >> 4],
-                                             hex_chars[byte & 0xF]};
+            const std::array<char, 6> escape{
+                '\\', 'u', '0', '0', hex_chars[byte >> 4], hex_chars[byte & 0xF]};
             out.append(std::string_view(escape.data(), escape.size()));
         } else if (const std::size_t length = utf8_sequence(text); length > 0) {
             out.append(text.substr(0, length));

@@ -23,7 +23,7 @@ void append_csv_field(OutputBuffer& out, std::string_view text);
 void append_json_string(OutputBuffer& out, std::string_view text);
 
 class RecordWriter {
-public:
+  public:
     RecordWriter(Format format, OutputBuffer& out) : format_(format), out_(out) {}
 
     void begin(); // the CSV header
@@ -31,7 +31,11 @@ public:
     // Text output has no error records: the reason goes to standard error only.
     void write_error(std::size_t line, std::string_view input, std::string_view reason);
 
-private:
+    // Whether a record was written, by this writer or, as told, by another before it.
+    [[nodiscard]] bool wrote_records() const { return !first_; }
+    void follow_records() { first_ = false; }
+
+  private:
     void text_label(std::string_view prefix, std::string_view label);
     void text_esn(std::string_view prefix, esn::Esn esn, bool show_manufacturer);
     void csv_esn(esn::Esn esn);

@@ -1,0 +1,26 @@
+#pragma once
+// Standard input converted on several threads: the input is read in rounds of large blocks, each
+// block of whole lines is converted by its own thread into memory, and the results are written in
+// input order. The output is the same as that of one Converter reading line by line, except that
+// within a block the messages on standard error follow the block's records.
+
+#include "records.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace esnconv {
+
+struct ParallelResult {
+    bool all_converted = true;
+    int read_error = 0; // errno of a failed read, or 0
+    bool wrote_records = false;
+};
+
+// line_capacity: the longest line converted; longer ones are errors, as with LineReader. Lines
+// are numbered from 1. records_before: records were written before, which text output separates.
+ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
+                                   unsigned threads, std::size_t line_capacity,
+                                   bool records_before);
+
+} // namespace esnconv
