@@ -18,6 +18,7 @@
 #include "console/screen.hpp"
 
 #include "console/font.hpp"
+#include "console/utf8.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -291,24 +292,6 @@ void ScreenModel::draw_panel(Pixel top_left, Pixel bottom_right, int fill, int b
 }
 
 namespace {
-
-void append_utf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
 
 // Joins rows, dropping trailing empty ones.
 std::string join_rows(const std::vector<std::string>& lines) {

@@ -6,6 +6,7 @@
 #include "console/terminal_console.hpp"
 
 #include "console/terminal_mapping.hpp"
+#include "console/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -428,7 +429,7 @@ void TerminalConsole::write_text_screen() const {
         for (int col = 1; col <= model.cols(); ++col) {
             const wchar_t ch = glyphs_[model.cell(Cell{row, col}).code];
             if (utf8_) {
-                td::append_utf8(line, static_cast<char32_t>(ch));
+                append_utf8(line, static_cast<char32_t>(ch));
             } else {
                 line += static_cast<char>(ch);
             }

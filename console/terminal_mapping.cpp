@@ -377,22 +377,4 @@ char32_t cell_char(unsigned char code, bool utf8) {
     return static_cast<char32_t>(static_cast<unsigned char>(ascii_stand_in(code)));
 }
 
-void append_utf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xc0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3f));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xe0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (ch & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (ch & 0x3f));
-    }
-}
-
 } // namespace console::terminal_detail

@@ -56,6 +56,4 @@ bool is_control(char32_t ch);
 // Unicode character, or the ASCII stand-in without UTF-8 or where the font has only a control.
 char32_t cell_char(unsigned char code, bool utf8);
 
-void append_utf8(std::string& out, char32_t ch);
-
 } // namespace console::terminal_detail

@@ -1,5 +1,6 @@
 #include "console/font.hpp"
 #include "console/terminal_mapping.hpp"
+#include "console/utf8.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -350,7 +351,7 @@ TEST(TerminalGlyphs, Utf8EncodingOfEachLength) {
     };
     for (const auto& c : cases) {
         std::string out = "x";
-        td::append_utf8(out, c.ch);
+        console::append_utf8(out, c.ch);
         std::string expected = "x";
         expected += c.bytes;
         EXPECT_EQ(out, expected) << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);
