@@ -11,9 +11,10 @@ namespace console::sdl_keys {
 // What a key press delivers when it types no character: "\r" for Enter and keypad Enter, "\x1b"
 // for Esc, "\b" and "\t" for Backspace and Tab (ordinary characters on the PC), Ctrl with a
 // letter its control code, and for other keys an extended key: code 0, then the PC's scan code
-// (F1 59, Up 72, Alt+A 30, the keypad's keys without Num Lock as Home, Up and so on). Empty for
-// a key whose character arrives as text input (text_follows, or a printable key without Ctrl,
-// Alt or GUI), for a modifier alone and for keys the PC keyboard does not have.
+// (F1 59, Up 72, left Alt+A 30, the keypad's keys without Num Lock as Home, Up and so on). Empty
+// for a key whose character arrives as text input (text_follows, or a printable key without
+// Ctrl, Alt or GUI), for a modifier alone and for keys the PC keyboard does not have. When the
+// result is not empty and text follows, that text belongs to this key press and is dropped.
 [[nodiscard]] std::string key_down(SDL_Keycode key, Uint16 mod, bool text_follows);
 
 // Typed text (UTF-8) as code-page-437 characters, one per key; characters that the code page

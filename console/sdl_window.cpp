@@ -130,20 +130,24 @@ std::string key_down(SDL_Keycode key, Uint16 mod, bool text_follows) {
     default:
         break;
     }
-    if (text_follows || is_modifier(key)) {
+    if (is_modifier(key)) {
+        return "";
+    }
+    if ((mod & KMOD_CTRL) != 0 && key >= SDLK_a && key <= SDLK_z) {
+        return std::string(1, static_cast<char>(key - SDLK_a + 1));
+    }
+    // Only the left Alt: the right one is AltGr on many layouts, which types characters.
+    if ((mod & KMOD_LALT) != 0) {
+        if (const auto code = alt_scan_code(key)) {
+            return extended(*code);
+        }
+    }
+    if (text_follows) {
         return "";
     }
     const bool printable = key >= SDLK_SPACE && key <= SDLK_z + 4; // up to '~'
     if (printable && (mod & ctrl_alt_gui) == 0) {
         return ""; // its character comes as text input
-    }
-    if ((mod & KMOD_CTRL) != 0 && key >= SDLK_a && key <= SDLK_z) {
-        return std::string(1, static_cast<char>(key - SDLK_a + 1));
-    }
-    if ((mod & KMOD_ALT) != 0) {
-        if (const auto code = alt_scan_code(key)) {
-            return extended(*code);
-        }
     }
     // With Num Lock on the keypad's digits type characters (text input); without it they are
     // the cursor keys.
@@ -156,26 +160,55 @@ std::string key_down(SDL_Keycode key, Uint16 mod, bool text_follows) {
     return "";
 }
 
+namespace {
+
+// The code point that starts at utf8[i], and how many bytes it takes; nothing for a byte that
+// cannot start one, or a character cut short.
+std::optional<std::pair<char32_t, std::size_t>> decode_utf8(std::string_view utf8, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t extra = 0;
+    char32_t cp = lead;
+    if (lead < 0x80) {
+        extra = 0;
+    } else if (lead < 0xC0) {
+        return std::nullopt; // a continuation byte
+    } else if (lead < 0xE0) {
+        extra = 1;
+        cp = lead & 0x1FU;
+    } else if (lead < 0xF0) {
+        extra = 2;
+        cp = lead & 0x0FU;
+    } else if (lead < 0xF8) {
+        extra = 3;
+        cp = lead & 0x07U;
+    } else {
+        return std::nullopt;
+    }
+    if (i + extra >= utf8.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(utf8[i + k]);
+        if ((next & 0xC0U) != 0x80U) {
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (next & 0x3FU);
+    }
+    return std::pair{cp, extra + 1};
+}
+
+} // namespace
+
 std::string typed_text(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80    ? 0
-                          : lead >= 0xF0 ? 3
-                          : lead >= 0xE0 ? 2
-                          : lead >= 0xC0 ? 1
-                                         : -1;
-        if (extra < 0 ||
-            i + static_cast<std::size_t>(extra) >= utf8.size() + (extra == 0 ? 1 : 0)) {
-            ++i; // a stray continuation byte, or a character cut short
+        const auto decoded = decode_utf8(utf8, i);
+        if (!decoded) {
+            ++i;
             continue;
         }
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            cp = (cp << 6) |
-                 (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
+        const auto [cp, size] = *decoded;
+        i += size;
         if (cp >= 0x20 && cp < 0x7F) {
             out += static_cast<char>(cp);
             continue;
@@ -201,6 +234,7 @@ struct WindowConsole::Impl {
     std::optional<std::uint64_t> shown_version;
     std::deque<std::string> keys;
     Uint16 last_key_mod = 0; // Shift as it was when the key whose text follows was pressed
+    bool drop_next_text = false;
     bool close_requested = false;
     bool farewell_printed = false;
     std::vector<std::uint32_t> argb;
@@ -235,10 +269,18 @@ struct WindowConsole::Impl {
             request_close();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
                 request_close();
-            } else {
-                shown_version.reset(); // exposed, resized, restored: draw again
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                shown_version.reset(); // draw again
+                break;
+            default:
+                break;
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -261,6 +303,7 @@ struct WindowConsole::Impl {
                 sdl_keys::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
             if (!key.empty()) {
                 keys.push_back(std::move(key));
+                drop_next_text = text_follows; // the key press is already delivered
             }
             break;
         }
@@ -280,14 +323,21 @@ struct WindowConsole::Impl {
 
 namespace {
 
-bool display_set() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The display drivers that can reach the user's desktop, in SDL's order of preference.
+std::string desktop_drivers() {
+    std::string drivers;
+    if (env_set("DISPLAY")) {
+        drivers = "x11";
     }
-    return false;
+    if (env_set("WAYLAND_DISPLAY")) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    return drivers;
 }
 
 std::uint32_t to_argb(Rgb c) {
@@ -298,12 +348,19 @@ std::uint32_t to_argb(Rgb c) {
 
 std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
                                                   std::string& error) {
-    if (!display_set()) {
+    const std::string drivers = desktop_drivers();
+    if (drivers.empty()) {
         error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
         return nullptr;
     }
     // Without this SDL would catch SIGINT and SIGTERM and turn them into a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only the desktop's display drivers: SDL would otherwise fall back to drawing on the
+    // console's framebuffer (KMSDRM) when the desktop cannot be reached. SDL_VIDEODRIVER still
+    // chooses when set.
+    if (!env_set("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open the display: ") + SDL_GetError();
         return nullptr;
@@ -382,18 +439,12 @@ std::string WindowConsole::poll_key() {
     Impl& w = *impl_;
     show();
     if (w.keys.empty() && w.window != nullptr) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 1) == 1) {
-            do {
-                if (event.type == SDL_TEXTINPUT) {
-                    const bool shift = (w.last_key_mod & KMOD_SHIFT) != 0;
-                    for (char typed : sdl_keys::typed_text(event.text.text)) {
-                        w.keys.emplace_back(1, apply_caps_lock(typed, shift));
-                    }
-                } else {
-                    w.handle(event);
-                }
-            } while (SDL_PollEvent(&event) == 1);
+        // Polls and sleeps rather than SDL_WaitEventTimeout: while SDL waits, it wakes itself
+        // with an event sent to the window over a second X connection, and when the window is
+        // closed just then, the X server finds it gone and that connection dies with BadWindow.
+        if (!take_events()) {
+            SDL_Delay(1);
+            take_events();
         }
         show();
     }
@@ -403,6 +454,26 @@ std::string WindowConsole::poll_key() {
     std::string key = std::move(w.keys.front());
     w.keys.pop_front();
     return key;
+}
+
+bool WindowConsole::take_events() {
+    Impl& w = *impl_;
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        any = true;
+        if (event.type == SDL_TEXTINPUT && w.drop_next_text) {
+            w.drop_next_text = false;
+        } else if (event.type == SDL_TEXTINPUT) {
+            const bool shift = (w.last_key_mod & KMOD_SHIFT) != 0;
+            for (char typed : sdl_keys::typed_text(event.text.text)) {
+                w.keys.emplace_back(1, apply_caps_lock(typed, shift));
+            }
+        } else {
+            w.handle(event);
+        }
+    }
+    return any;
 }
 
 void WindowConsole::play_tone(int freq_hz, double length) {

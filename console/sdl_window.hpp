@@ -37,6 +37,8 @@ class WindowConsole final : public ModelConsole {
     WindowConsole(Clock& clock, AudioSink& sink, std::unique_ptr<Impl> impl);
 
     void show();
+    // Handles every waiting event; false when there was none.
+    bool take_events();
 
     std::unique_ptr<Impl> impl_;
 };

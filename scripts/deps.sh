@@ -15,7 +15,8 @@ PARVONITE_TEST_PACKAGES=(
     clang libclang-rt-14-dev
     tmux
     python3 python3-stdnum
-    xvfb xdotool x11-apps
+    xvfb xdotool x11-apps libx11-dev
+    dpkg-dev
 )
 
 ensure_packages() {

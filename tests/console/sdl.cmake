@@ -13,6 +13,9 @@ gtest_discover_tests(sdl_audio_tests PROPERTIES TIMEOUT 60)
 # Helpers for tests on a private X server (Xvfb, xdotool, xwd).
 add_library(sdl_x11_harness STATIC sdl_x11_harness.cpp)
 target_link_libraries(sdl_x11_harness PUBLIC console X11 GTest::gtest)
+if(PARVONITE_SANITIZE)
+    target_compile_definitions(sdl_x11_harness PRIVATE PARVONITE_SANITIZED=1)
+endif()
 
 add_executable(sdl_window_demo sdl_window_demo.cpp sdl_demo_screen.cpp)
 target_link_libraries(sdl_window_demo PRIVATE console)
@@ -24,3 +27,14 @@ target_compile_definitions(sdl_window_tests PRIVATE
     PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(sdl_window_tests sdl_window_demo)
 gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)
+
+# The program itself in its window and on the disk sound driver.
+if(TARGET parvonite AND TARGET app)
+    add_executable(sdl_program_tests sdl_program_test.cpp sdl_tone_analysis.cpp)
+    target_link_libraries(sdl_program_tests PRIVATE app console sdl_x11_harness GTest::gtest_main)
+    target_compile_definitions(sdl_program_tests PRIVATE
+        PARVONITE_PROGRAM="$<TARGET_FILE:parvonite>"
+        PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
+    add_dependencies(sdl_program_tests parvonite)
+    gtest_discover_tests(sdl_program_tests PROPERTIES TIMEOUT 120)
+endif()

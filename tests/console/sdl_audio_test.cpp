@@ -34,7 +34,7 @@ using std::chrono::milliseconds;
 
 constexpr int rate = SdlAudio::rate_hz;
 
-struct ToneSpec {
+struct QueuedTone {
     int freq_hz;
     double length; // in the PC's units
 };
@@ -58,7 +58,7 @@ std::vector<std::int16_t> render(SquareWaveSynth& synth, std::int64_t count) {
 
 // Checks measured tones against the expected pitches and lengths: pitch within 1 %, length
 // within max_error samples.
-void expect_tones(const std::vector<MeasuredTone>& found, const std::vector<ToneSpec>& expected,
+void expect_tones(const std::vector<MeasuredTone>& found, const std::vector<QueuedTone>& expected,
                   std::int64_t max_error, const std::string& context) {
     ASSERT_EQ(found.size(), expected.size()) << context << "found:\n" << describe(found, rate);
     const SquareWaveSynth samples{rate, 1};
@@ -75,7 +75,7 @@ void expect_tones(const std::vector<MeasuredTone>& found, const std::vector<Tone
 TEST(SquareWaveSynth, RendersQueuedTonesBackToBackAtTheirPitchAndLength) {
     struct Case {
         const char* name;
-        std::vector<ToneSpec> tones;
+        std::vector<QueuedTone> tones;
     };
     const Case cases[] = {
         {"a key tone", {{875, 0.5}}},
@@ -90,7 +90,7 @@ TEST(SquareWaveSynth, RendersQueuedTonesBackToBackAtTheirPitchAndLength) {
         FakeClock clock;
         ToneQueue queue{clock, sink};
         Duration total{};
-        for (const ToneSpec& t : c.tones) {
+        for (const QueuedTone& t : c.tones) {
             queue.play_tone(t.freq_hz, t.length);
             total += tone_duration(t.length);
         }

@@ -64,6 +64,7 @@ TEST(SdlKeys, KeyPressesBecomePollKeyStrings) {
         {"Ctrl+C", SDLK_c, KMOD_LCTRL, false, "\x03"},
         {"Ctrl+Z", SDLK_z, KMOD_RCTRL, false, "\x1a"},
         {"Alt+A", SDLK_a, KMOD_LALT, false, "\0\x1e"s},
+        {"Alt+A, its text following", SDLK_a, KMOD_LALT, true, "\0\x1e"s},
         {"Alt+M", SDLK_m, KMOD_LALT, false, "\0\x32"s},
         {"Alt+1", SDLK_1, KMOD_LALT, false, "\0\x78"s},
         {"Alt+0", SDLK_0, KMOD_LALT, false, "\0\x81"s},
@@ -95,6 +96,7 @@ TEST(SdlKeys, TypedTextBecomesCodePage437) {
         {"control character", "\x7f", ""},
         {"cut short", "a\xc3", "a"},
         {"stray continuation byte", "\x80z", "z"},
+        {"lead byte without its continuation", "\xc3z", "z"},
     };
     for (const auto& c : cases) {
         const std::string got = console::sdl_keys::typed_text(c.utf8);
@@ -275,8 +277,10 @@ TEST_F(DemoWindow, ResizingKeepsTheAspectAndWholePixels) {
     };
     for (const auto& s : sizes) {
         const std::string label = std::to_string(s.width_px) + "x" + std::to_string(s.height_px);
-        ASSERT_TRUE(xvfb_->xdotool(window_, {"windowsize", window_, std::to_string(s.width_px),
-                                             std::to_string(s.height_px)}));
+        // At the top left, so that no part of the window lies off the screen.
+        ASSERT_TRUE(
+            xvfb_->xdotool(window_, {"windowmove", window_, "0", "0", "windowsize", window_,
+                                     std::to_string(s.width_px), std::to_string(s.height_px)}));
         expect_window_shows(letterboxed(screen, s.scale, s.width_px, s.height_px), label);
     }
     expect_farewell_after_close();

@@ -106,6 +106,16 @@ int lowest_bit(std::uint32_t mask) {
     return shift;
 }
 
+// A new empty file in dir, for one capture.
+std::filesystem::path unique_file(const std::filesystem::path& dir, const std::string& kind) {
+    std::string name = (dir / ("cmd-" + kind + "-XXXXXX")).string();
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return name;
+}
+
 } // namespace
 
 Process::Process(const std::vector<std::string>& argv, const Env& env,
@@ -152,10 +162,8 @@ std::string read_file(const std::filesystem::path& path) {
 
 CommandResult run_command(const std::vector<std::string>& argv, const Env& env,
                           const std::filesystem::path& dir, milliseconds timeout) {
-    static int counter = 0; // distinct capture files within one test process
-    const std::string stem = "cmd-" + std::to_string(++counter);
-    const auto out = dir / (stem + ".out");
-    const auto err = dir / (stem + ".err");
+    const auto out = unique_file(dir, "out");
+    const auto err = unique_file(dir, "err");
     CommandResult result;
     {
         Process p(argv, env, dir, out, err);
@@ -206,14 +214,21 @@ Xvfb::Xvfb(int width_px, int height_px, const std::filesystem::path& dir) : dir_
 }
 
 Env Xvfb::env() const {
-    return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}};
+    Env env{{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}};
+#ifdef PARVONITE_SANITIZED
+    // Mesa's drivers, which SDL unloads at exit, leave memory behind that LeakSanitizer can then
+    // no longer trace to them (and so cannot be told to ignore): sanitized runs draw without GL.
+    env["SDL_RENDER_DRIVER"] = "software";
+    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+#endif
+    return env;
 }
 
 std::optional<std::string> Xvfb::find_window(const std::string& title, milliseconds timeout) {
     const auto until = Clock::now() + timeout;
     do {
-        const CommandResult r =
-            run_command({"xdotool", "search", "--name", "^" + title + "$"}, env(), dir_);
+        const CommandResult r = run_command(
+            {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, env(), dir_);
         if (r.exit_code == 0 && !r.out.empty()) {
             return r.out.substr(0, r.out.find('\n'));
         }

@@ -1,0 +1,219 @@
+// The converter program in its window on a private X server: typed with xdotool, compared pixel
+// for pixel with the headless console's rendering of the same keys, closed with Esc or the
+// window's close button; and its tones as SDL's disk driver records them.
+
+#include "app/converter.hpp"
+#include "app/version.hpp"
+#include "console/headless_console.hpp"
+#include "console/sdl_audio.hpp"
+#include "console/sdl_window.hpp"
+#include "sdl_tone_analysis.hpp"
+#include "sdl_x11_harness.hpp"
+#include "temp_dir.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using console::testing::differing_pixels;
+using console::testing::Env;
+using console::testing::letterboxed;
+using console::testing::Process;
+using console::testing::read_file;
+using console::testing::TempDir;
+using console::testing::Xvfb;
+using std::chrono::milliseconds;
+
+constexpr milliseconds wait_limit{15000};
+constexpr const char* farewell = "Chippety do dah!\n";
+
+// One step of typing: xdotool's arguments and the same keys for the headless console.
+struct Typed {
+    std::vector<std::string> xdotool;
+    std::string keys;
+};
+
+// An ESN on each row: HEX first (where the program starts), then AMPS and TACS after Enter.
+const std::vector<Typed> esn_on_each_row{
+    {{"type", "--delay", "30", "82bc614e"}, "82bc614e"},       {{"key", "Return"}, "\r"},
+    {{"type", "--delay", "30", "13012345678"}, "13012345678"}, {{"key", "Return"}, "\r"},
+    {{"type", "--delay", "30", "14050633468"}, "14050633468"},
+};
+
+class ProgramWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // One message and the wrap mark: the message line shows nothing until the first step
+        // of the ticker and the same message after every step.
+        std::ofstream(dir_ / "kesmit") << "Window test\n0\n";
+    }
+    void TearDown() override {
+        program_.reset();
+        xvfb_.reset();
+    }
+
+    void start(Env extra = {}) {
+        xvfb_ = std::make_unique<Xvfb>(1600, 1200, dir_.path());
+        ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
+        Env env = xvfb_->env();
+        env["SDL_AUDIODRIVER"] = "dummy";
+        for (const auto& [name, value] : extra) {
+            env[name] = value;
+        }
+        program_ =
+            std::make_unique<Process>(std::vector<std::string>{PARVONITE_PROGRAM, "--window"}, env,
+                                      dir_.path(), dir_ / "out.txt", dir_ / "err.txt");
+        const auto found = xvfb_->find_window(console::WindowConsole::title, wait_limit);
+        ASSERT_TRUE(found.has_value())
+            << "no window; the program said: " << read_file(dir_ / "err.txt");
+        window_ = *found;
+    }
+
+    void type(const std::vector<Typed>& steps) {
+        for (const Typed& step : steps) {
+            ASSERT_TRUE(xvfb_->xdotool(window_, step.xdotool));
+        }
+    }
+
+    void expect_exit_with_farewell() {
+        const auto code = program_->wait(wait_limit);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0) << read_file(dir_ / "err.txt");
+        EXPECT_EQ(read_file(dir_ / "out.txt"), farewell);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<Process> program_;
+    std::string window_;
+};
+
+// The headless console's picture after the keys, with the message line's ticker moved on
+// `ticks` times (the window's ticker runs on its own pace while the test types).
+console::png::RgbImage headless_screen(const std::filesystem::path& dir, const std::string& keys,
+                                       int ticks) {
+    console::HeadlessConsole con;
+    app::Converter converter(con, app::version);
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir); // the message file is read from there
+    converter.start();
+    std::filesystem::current_path(here);
+    con.push_keys(keys);
+    con.push_idle(app::polls_per_ticker_step * ticks);
+    while (!con.script_done()) {
+        converter.poll_once();
+    }
+    return console::png::to_rgb(con.screen());
+}
+
+TEST_F(ProgramWindow, ShowsWhatTheHeadlessConsoleShowsForTheSameKeys) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(type(esn_on_each_row));
+    std::string keys;
+    for (const Typed& step : esn_on_each_row) {
+        keys += step.keys;
+    }
+    std::vector<console::png::RgbImage> expected;
+    for (int ticks = 0; ticks <= 2; ++ticks) {
+        expected.push_back(letterboxed(headless_screen(dir_.path(), keys, ticks), 2, 1280, 960));
+    }
+
+    std::optional<console::png::RgbImage> shot;
+    long fewest = -1;
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    while (fewest != 0 && std::chrono::steady_clock::now() < until) {
+        shot = xvfb_->screenshot(window_);
+        for (const auto& e : expected) {
+            const long d = shot ? differing_pixels(*shot, e) : -1;
+            if (d >= 0 && (fewest < 0 || d < fewest)) {
+                fewest = d;
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    if (fewest != 0 && shot) {
+        const std::string stem = std::string(PARVONITE_TEST_OUTPUT) + "/program-window";
+        console::testing::write_rgb_png(stem + ".actual.png", *shot);
+        console::testing::write_rgb_png(stem + ".expected.png", expected.back());
+    }
+    EXPECT_EQ(fewest, 0) << "pixels differing from the headless rendering; see "
+                         << PARVONITE_TEST_OUTPUT << "/program-window.actual.png";
+
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+    expect_exit_with_farewell();
+}
+
+TEST_F(ProgramWindow, ClosingTheWindowEndsLikeEsc) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"type", "12"}));
+    ASSERT_TRUE(xvfb_->request_close(window_));
+    expect_exit_with_farewell();
+}
+
+TEST_F(ProgramWindow, SoundsKeyAndResultTonesOnTheDevice) {
+    const auto audio_file = dir_ / "audio.raw";
+    ASSERT_NO_FATAL_FAILURE(
+        start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio_file.string()}}));
+    // "5" on the HEX row, Enter, then AMPS 256/00000000, whose maker code does not fit: each
+    // key tone apart, then the low tone of "BAD ESN!" and the two result tones in one go.
+    ASSERT_NO_FATAL_FAILURE(type({{{"type", "5"}, ""},
+                                  {{"key", "Return"}, ""},
+                                  {{"type", "--delay", "120", "25600000000"}, ""}}));
+    struct Expected {
+        int freq_hz;
+        double ms;
+    };
+    std::vector<Expected> expected{
+        {875, 27.5}, {1750, 27.5}, {350, 27.5}, {875, 27.5}, {1050, 27.5}};
+    for (int zero = 0; zero < 8; ++zero) {
+        expected.push_back({1750, 27.5});
+    }
+    expected.insert(expected.end(), {{100, 283.2}, {1000, 113.3}, {2000, 169.9}});
+
+    // Esc stops any tone: wait until the device has played every tone and a little silence
+    // after them (the file grows in real time).
+    const int rate = console::SdlAudio::rate_hz;
+    std::vector<console::testing::MeasuredTone> found;
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    for (;;) {
+        const auto samples = console::testing::read_samples(audio_file);
+        found = console::testing::find_tones(samples, rate);
+        const bool all_played = found.size() >= expected.size() &&
+                                found.back().start + found.back().length + rate / 20 <
+                                    static_cast<std::int64_t>(samples.size());
+        if (all_played || std::chrono::steady_clock::now() > until) {
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+    expect_exit_with_farewell();
+    found = console::testing::find_tones(console::testing::read_samples(audio_file), rate);
+    const std::string all = console::testing::describe(found, rate);
+    ASSERT_EQ(found.size(), expected.size()) << all;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const double ms = 1000.0 * static_cast<double>(found[i].length) / rate;
+        EXPECT_NEAR(found[i].freq_hz, expected[i].freq_hz, 0.01 * expected[i].freq_hz)
+            << "tone " << i << "\n"
+            << all;
+        EXPECT_NEAR(ms, expected[i].ms, 1.0) << "tone " << i << "\n" << all;
+    }
+    // The low tone follows the last key tone at once, and the result tones follow it.
+    for (std::size_t i = expected.size() - 3; i < expected.size(); ++i) {
+        EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << "tone " << i;
+    }
+}
+
+TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
+    const TempDir dir;
+    const auto r = console::testing::run_command(
+        {PARVONITE_PROGRAM, "--window"},
+        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_AUDIODRIVER", "dummy"}}, dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+# Installs the build into a fresh prefix and checks what a user's system gets.
+# -DBUILD_DIR=… -DWORK_DIR=…
+
+set(prefix "${WORK_DIR}/prefix")
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(
+    COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
+endif()
+
+set(problems "")
+foreach(file
+        bin/parvonite
+        share/applications/parvonite.desktop
+        share/icons/hicolor/scalable/apps/parvonite.svg
+        share/man/man1/parvonite.1.gz)
+    if(NOT EXISTS "${prefix}/${file}")
+        string(APPEND problems "missing: ${file}\n")
+    endif()
+endforeach()
+if(EXISTS "${prefix}/bin/parvonite" AND NOT IS_DIRECTORY "${prefix}/bin/parvonite")
+    execute_process(COMMAND "${prefix}/bin/parvonite" --version
+        RESULT_VARIABLE result OUTPUT_VARIABLE version_text)
+    if(NOT result EQUAL 0 OR NOT version_text MATCHES "^parvonite ")
+        string(APPEND problems "installed parvonite --version gave ${result}: ${version_text}\n")
+    endif()
+endif()
+
+# The desktop entry starts the installed program in its window, with the installed icon.
+if(EXISTS "${prefix}/share/applications/parvonite.desktop")
+    file(READ "${prefix}/share/applications/parvonite.desktop" entry)
+    foreach(line
+            "[Desktop Entry]" "Type=Application" "Name=ESN Parvonite" "Exec=parvonite --window"
+            "Icon=parvonite" "Terminal=false")
+        string(FIND "${entry}" "${line}\n" at)
+        if(at LESS 0)
+            string(APPEND problems "desktop entry lacks the line: ${line}\n")
+        endif()
+    endforeach()
+endif()
+
+# The man page is gzip'd troff that names the program and its options.
+if(EXISTS "${prefix}/share/man/man1/parvonite.1.gz")
+    execute_process(COMMAND gzip -dc "${prefix}/share/man/man1/parvonite.1.gz"
+        RESULT_VARIABLE result OUTPUT_VARIABLE man)
+    if(result EQUAL 0)
+        foreach(text ".TH PARVONITE 1" "\\-\\-window" "\\-\\-terminal" "kesmit" "Esc")
+            string(FIND "${man}" "${text}" at)
+            if(at LESS 0)
+                string(APPEND problems "man page lacks: ${text}\n")
+            endif()
+        endforeach()
+        if(man MATCHES "@[A-Z_]+@")
+            string(APPEND problems "man page holds an unreplaced ${CMAKE_MATCH_0}\n")
+        endif()
+    else()
+        string(APPEND problems "the man page is not gzip'd\n")
+    endif()
+endif()
+
+if(problems)
+    message(FATAL_ERROR "installation into ${prefix}:\n${problems}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
