@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace app::testing {
 namespace {
@@ -71,6 +72,10 @@ struct EntryCase {
     int hex_color;
     std::vector<int> result_tones;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CompleteEntryTest : public ::testing::TestWithParam<EntryCase> {};
 
@@ -197,6 +202,10 @@ struct DeleteCase {
     int col;
     std::string value; // the row's value columns, the marker shown as '@'
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeleteTest : public ::testing::TestWithParam<DeleteCase> {};
 
