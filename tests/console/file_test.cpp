@@ -1,5 +1,5 @@
 #include "console/headless_console.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using console::testing::TempDir;
+using test_support::TempDir;
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -1,6 +1,6 @@
 #include "console/headless_console.hpp"
 #include "console/png.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -170,7 +170,7 @@ TEST(HeadlessRender, TextDumpOfTheSample) {
 
 // Set PARVONITE_UPDATE_FIXTURES=1 to write the fixture anew from the current rendering.
 TEST(HeadlessRender, PngOfTheSample) {
-    console::testing::TempDir dir;
+    test_support::TempDir dir;
     HeadlessConsole console;
     render_sample(console);
     console.write_png(dir / "sample.png");

@@ -1,5 +1,5 @@
 #include "console/png.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace {
 using console::Pixel;
 using console::Rgb;
 using console::ScreenModel;
-using console::testing::TempDir;
+using test_support::TempDir;
 namespace png = console::png;
 
 TEST(Png, IndexedImageReadsBackAsRgb) {

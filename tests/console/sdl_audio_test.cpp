@@ -3,7 +3,7 @@
 
 #include "console/sdl_audio.hpp"
 #include "sdl_tone_analysis.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -29,8 +29,8 @@ using console::testing::describe;
 using console::testing::find_tones;
 using console::testing::MeasuredTone;
 using console::testing::read_samples;
-using console::testing::TempDir;
 using std::chrono::milliseconds;
+using test_support::TempDir;
 
 constexpr int rate = SdlAudio::rate_hz;
 

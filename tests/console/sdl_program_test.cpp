@@ -9,7 +9,7 @@
 #include "console/sdl_window.hpp"
 #include "sdl_tone_analysis.hpp"
 #include "sdl_x11_harness.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@ using console::testing::Env;
 using console::testing::letterboxed;
 using console::testing::Process;
 using console::testing::read_file;
-using console::testing::TempDir;
 using console::testing::Xvfb;
 using std::chrono::milliseconds;
+using test_support::TempDir;
 
 constexpr milliseconds wait_limit{15000};
 constexpr const char* farewell = "Chippety do dah!\n";

@@ -6,7 +6,7 @@
 #include "console/sdl_window.hpp"
 #include "sdl_demo_screen.hpp"
 #include "sdl_x11_harness.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -17,9 +17,9 @@ using console::testing::differing_pixels;
 using console::testing::letterboxed;
 using console::testing::Process;
 using console::testing::read_file;
-using console::testing::TempDir;
 using console::testing::Xvfb;
 using std::chrono::milliseconds;
+using test_support::TempDir;
 using namespace std::string_literals;
 
 std::string printable(const std::string& key) {

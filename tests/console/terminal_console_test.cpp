@@ -4,7 +4,7 @@
 // run in parallel. Waits poll the screen with a bounded timeout.
 
 #include "console/terminal_console.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <chrono>
 #include <clocale>
@@ -27,7 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using console::testing::TempDir;
+using test_support::TempDir;
 
 // --- running commands ---------------------------------------------------------------------
 

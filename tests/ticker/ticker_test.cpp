@@ -2,7 +2,7 @@
 // how the index wraps, and that nothing outside row 23 is ever disturbed.
 
 #include "console/headless_console.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "ticker/ticker.hpp"
 
 #include <filesystem>
@@ -74,7 +74,7 @@ class TickerTest : public ::testing::Test {
         return lines;
     }
 
-    testing::TempDir dir;
+    test_support::TempDir dir;
     console::HeadlessConsole con;
     Ticker ticker;
 };

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-namespace ticker::testing {
+namespace test_support {
 
 class TempDir {
   public:
     TempDir() {
         std::string pattern =
-            (std::filesystem::path(::testing::TempDir()) / "parvonite-ticker-XXXXXX").string();
+            (std::filesystem::path(::testing::TempDir()) / "parvonite-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
         }
@@ -28,6 +28,9 @@ class TempDir {
     }
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
+        return path_ / name;
+    }
 
     // Writes bytes into the file name of this folder and returns its path.
     std::string write(const std::string& name, std::string_view bytes) const {
@@ -42,4 +45,4 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-} // namespace ticker::testing
+} // namespace test_support
