@@ -7,16 +7,16 @@ PARVONITE_BUILD_PACKAGES=(
     libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
     console-data
     libcli11-dev libssl-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 # What the tests need on top of that.
 PARVONITE_TEST_PACKAGES=(
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     tmux
     python3 python3-stdnum
     xvfb xdotool x11-apps libx11-dev
-    dpkg-dev
+    dpkg-dev file
 )
 
 ensure_packages() {
@@ -30,6 +30,10 @@ ensure_packages() {
     echo "Installing missing packages: ${missing[*]}"
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Not root and no sudo: as root, run apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
         sudo=(sudo)
     fi
     "${sudo[@]}" apt-get update -qq

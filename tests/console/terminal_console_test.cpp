@@ -10,6 +10,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -289,10 +290,15 @@ exec sleep 600
         tmux({"new-session", "-d", "-s", "demo", "-x", std::to_string(scenario.width), "-y",
               std::to_string(scenario.height), "sh " + script.string()});
         socket_path_ = format("#{socket_path}");
+        pane_pid_ = format("#{pane_pid}");
     }
     DemoInTmux(const DemoInTmux&) = delete;
     DemoInTmux& operator=(const DemoInTmux&) = delete;
     ~DemoInTmux() {
+        // A shell that ignores hangups outlives the server; it has become the final sleep.
+        if (const int pane = std::atoi(pane_pid_.c_str()); pane > 0) {
+            ::kill(pane, SIGKILL);
+        }
         tmux({"kill-server"});
         // The server leaves its socket behind.
         if (!socket_path_.empty()) {
@@ -390,6 +396,7 @@ exec sleep 600
     TempDir dir_;
     std::string socket_;
     std::string socket_path_;
+    std::string pane_pid_;
     std::string config_;
 };
 
