@@ -13,6 +13,7 @@ endif()
 set(problems "")
 foreach(file
         bin/parvonite
+        bin/esnconv
         share/applications/parvonite.desktop
         share/icons/hicolor/scalable/apps/parvonite.svg
         share/man/man1/parvonite.1.gz)
