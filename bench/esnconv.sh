@@ -6,8 +6,9 @@
 # esnconv writes its full CSV record for every line, more than the others write. Before timing,
 # the first lines of each output are compared, so that a wrong result cannot pass for a fast one.
 #
-# Usage: bench/esnconv.sh [-n LINES] [-f text|csv|json] [ESNCONV]
-#   LINES defaults to 1000000; ESNCONV to build/bin/esnconv of this checkout.
+# Usage: bench/esnconv.sh [-n LINES] [-f text|csv|json] [-j JOBS] [ESNCONV]
+#   LINES defaults to 1000000; JOBS to esnconv's own default (the cores, up to 16); ESNCONV to
+#   build/bin/esnconv of this checkout.
 # Exit status: 0 after printing the ratios, 1 when the results disagree, 2 for a usage error or a
 # missing esnconv, 3 when python3-stdnum is missing.
 set -euo pipefail
@@ -15,11 +16,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 lines=1000000
 format=csv
-while getopts "n:f:" option; do
+jobs=()
+while getopts "n:f:j:" option; do
     case "$option" in
     n) lines=$OPTARG ;;
     f) format=$OPTARG ;;
-    *) echo "usage: $0 [-n LINES] [-f text|csv|json] [ESNCONV]" >&2; exit 2 ;;
+    j) jobs=(--jobs "$OPTARG") ;;
+    *) echo "usage: $0 [-n LINES] [-f text|csv|json] [-j JOBS] [ESNCONV]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -90,10 +93,10 @@ if ! cmp -s "$work/ours.pesn" "$work/theirs.pesn" || ! cmp -s "$work/ours.dec" "
     exit 1
 fi
 
-echo "Lines: $lines; esnconv --format $format; outputs to /dev/null; $(nproc) cores"
-meid_ours=$(seconds "$work/meids" /dev/null "$esnconv" --format "$format")
+echo "Lines: $lines; esnconv --format $format${jobs[*]:+ ${jobs[*]}}; outputs to /dev/null; $(nproc) cores"
+meid_ours=$(seconds "$work/meids" /dev/null "$esnconv" --format "$format" "${jobs[@]}")
 meid_python=$(seconds "$work/meids" /dev/null "$python" "$work/to_pseudo_esn.py")
-esn_ours=$(seconds "$work/esns" /dev/null "$esnconv" --format "$format")
+esn_ours=$(seconds "$work/esns" /dev/null "$esnconv" --format "$format" "${jobs[@]}")
 esn_awk=$(seconds "$work/esns" /dev/null awk -f "$work/hex_to_decimal.awk")
 # cat into /dev/null may not copy at all; through a pipe it has to.
 esn_cat=$(seconds "$work/esns" /dev/null sh -c 'cat | cat')

@@ -3,6 +3,8 @@
 #include "esn/detail/sha1.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 namespace esn {
 
@@ -14,6 +16,9 @@ constexpr std::string_view hex_chars = "0123456789ABCDEF";
 // What each byte is in a hex or decimal form: a lookup instead of comparisons, because digits and
 // letters mix at random in identifiers and branches on them mispredict.
 enum : std::uint8_t { not_hex = 16, separator = 17 };
+// Both have bit 4 set, which no digit has: or-ing the classes of a text tells whether it is all
+// hex.
+static_assert((not_hex & separator & 16) != 0);
 
 constexpr std::array<std::uint8_t, 256> char_classes = [] {
     std::array<std::uint8_t, 256> classes{};
@@ -67,24 +72,6 @@ void append_hex(FixedText<N>& text, std::uint64_t value, int digits) {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
         text.push_back(hex_chars[(value >> shift) & 0xF]);
     }
-}
-
-// Exactly width decimal digits of a value known to fit, written in place: the formatting of every
-// record goes through here.
-char* put_decimal(char* at, std::uint32_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return at + width;
-}
-
-char* put_hex(char* at, std::uint64_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i) {
-        at[i] = hex_chars[value & 0xF];
-        value >>= 4;
-    }
-    return at + digits;
 }
 
 template <std::size_t N, class Fill>
@@ -410,32 +397,19 @@ char luhn(const std::uint8_t* digits, std::size_t count, unsigned base) {
 } // namespace
 
 FixedText<8> Esn::hex() const {
-    return filled<8>([&](char* at) { return put_hex(at, value_, 8); });
+    return filled<8>([&](char* at) { return put_hex(at); });
 }
 
 FixedText<11> Esn::decimal() const {
-    return filled<11>(
-        [&](char* at) { return put_decimal(put_decimal(at, manufacturer(), 3), serial(), 8); });
+    return filled<11>([&](char* at) { return put_decimal(at); });
 }
 
 FixedText<12> Esn::amps() const {
-    return filled<12>([&](char* at) {
-        at = put_decimal(at, manufacturer(), 3);
-        *at++ = '/';
-        return put_decimal(at, serial(), 8);
-    });
+    return filled<12>([&](char* at) { return put_amps(at); });
 }
 
 FixedText<14> Esn::tacs() const {
-    return filled<14>([&](char* at) {
-        at = put_decimal(at, tacs_x(), 2);
-        *at++ = '/';
-        at = put_decimal(at, tacs_w(), 2);
-        *at++ = '/';
-        at = put_decimal(at, tacs_u(), 2);
-        *at++ = '/';
-        return put_decimal(at, tacs_t(), 5);
-    });
+    return filled<14>([&](char* at) { return put_tacs(at); });
 }
 
 std::array<std::uint8_t, 7> Meid::bytes() const {
@@ -447,36 +421,78 @@ std::array<std::uint8_t, 7> Meid::bytes() const {
 }
 
 FixedText<14> Meid::hex() const {
-    return filled<14>([&](char* at) { return put_hex(at, value_, 14); });
+    return filled<14>([&](char* at) { return put_hex(at); });
 }
 
 FixedText<18> Meid::decimal() const {
-    return filled<18>(
-        [&](char* at) { return put_decimal(put_decimal(at, manufacturer(), 10), serial(), 8); });
+    return filled<18>([&](char* at) { return put_decimal(at); });
 }
 
+namespace {
+
+// The sum of the bytes of a word, when it is below 256.
+constexpr unsigned byte_sum(std::uint64_t bytes) {
+    return static_cast<unsigned>((bytes * 0x0101010101010101) >> 56);
+}
+
+// The Luhn sum of a pair of decimal digits, the second of them doubled.
+constexpr std::array<std::uint8_t, 100> luhn_pairs = [] {
+    std::array<std::uint8_t, 100> sums{};
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        sums[i] = static_cast<std::uint8_t>(i / 10 + doubled_decimal[i % 10]);
+    }
+    return sums;
+}();
+
+} // namespace
+
+// Every record needs it: the nibbles are summed a byte lane at a time instead of one by one.
 char Meid::hex_check_digit() const {
-    std::array<std::uint8_t, 14> digits{};
-    bool all_decimal = true;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        digits[i] = static_cast<std::uint8_t>((value_ >> (4 * (13 - i))) & 0xF);
-        all_decimal = all_decimal && digits[i] < 10;
+    constexpr std::uint64_t low_nibbles = 0x000F0F0F0F0F0F0F;
+    constexpr std::uint64_t nibble_high_bits = 0x0088888888888888;
+    // A nibble of 10 or more has its bit 3 and bit 2 or 1 set.
+    const bool all_decimal = (value_ & ((value_ << 1) | (value_ << 2)) & nibble_high_bits) == 0;
+    // The last nibble is doubled, and every second one from there: the low nibble of each byte.
+    const std::uint64_t doubled = value_ & low_nibbles;
+    const std::uint64_t kept = (value_ >> 4) & low_nibbles;
+    const unsigned plain_sum = byte_sum(kept) + 2 * byte_sum(doubled);
+    if (all_decimal) {
+        // A doubled digit of 5 or more loses 9 (10 for the carry, plus 1 for the digit sum).
+        const unsigned carries =
+            byte_sum(((doubled + 0x0003030303030303) >> 3) & 0x0001010101010101);
+        return hex_chars[(10 - (plain_sum - 9 * carries) % 10) % 10];
     }
-    return luhn(digits.data(), digits.size(), all_decimal ? 10 : 16);
+    // In base 16 a doubled digit of 8 or more loses 15.
+    const unsigned carries = byte_sum((doubled >> 3) & 0x0001010101010101);
+    return hex_chars[(16 - (plain_sum - 15 * carries) % 16) % 16];
 }
 
+// The 18 digits fall into 9 pairs, each with its second digit doubled.
 char Meid::decimal_check_digit() const {
-    const FixedText<18> text = decimal();
-    std::array<std::uint8_t, 18> digits{};
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        digits[i] = static_cast<std::uint8_t>(text.view()[i] - '0');
+    unsigned sum = 0;
+    std::uint32_t manufacturer_digits = manufacturer();
+    for (int i = 0; i < 5; ++i) {
+        sum += luhn_pairs[manufacturer_digits % 100];
+        manufacturer_digits /= 100;
     }
-    return luhn(digits.data(), digits.size(), 10);
+    std::uint32_t serial_digits = serial();
+    for (int i = 0; i < 4; ++i) {
+        sum += luhn_pairs[serial_digits % 100];
+        serial_digits /= 100;
+    }
+    return hex_chars[(10 - sum % 10) % 10];
 }
 
 Esn Meid::pseudo_esn() const {
-    const std::array<std::uint8_t, 7> data = bytes();
-    const std::array<std::uint8_t, 20> digest = detail::sha1(data);
+    // The bytes() in one 8-byte store, the eighth not hashed: built from smaller stores, the wider
+    // loads that copy them into the hash would wait for each of them.
+    const std::uint64_t shifted = value_ << 8;
+    const std::uint64_t most_significant_first =
+        detail::little_endian ? __builtin_bswap64(shifted) : shifted;
+    std::array<std::uint8_t, 8> data{};
+    std::memcpy(data.data(), &most_significant_first, data.size());
+    const std::array<std::uint8_t, 20> digest =
+        detail::sha1(std::span<const std::uint8_t>(data.data(), 7));
     const std::uint32_t low = (std::uint32_t{digest[17]} << 16) | (std::uint32_t{digest[18]} << 8) |
                               std::uint32_t{digest[19]};
     return Esn(layout::manufacturer.put(pseudo_esn_manufacturer) | layout::serial.put(low));
@@ -534,6 +550,66 @@ Parsed<Esn> esn_with_slashes(std::string_view text, std::size_t slashes, Form fo
     return ParseError{.kind = ErrorKind::wrong_field_count, .form = form, .count = slashes + 1};
 }
 
+// What hex_word and bare_hex return for a text that is not all hex digits; no value is as large.
+// (An optional, built on the stack from stores of two sizes, would stall the load that returns it.)
+constexpr std::uint64_t not_bare_hex = ~std::uint64_t{0};
+
+// Eight hex digits at text, a word at a time on a little-endian machine: each byte is checked to
+// be a digit or a letter of either case by range tests done in every byte at once.
+std::uint64_t hex_word(const char* text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, 8);
+    if ((word & highs) != 0) {
+        return not_bare_hex; // the range tests need 7-bit bytes
+    }
+    // The high bit of each byte tells, without carries between the bytes of 7-bit values.
+    const auto at_least = [](std::uint64_t bytes, std::uint64_t low) {
+        return (bytes + (0x80 - low) * ones) & highs;
+    };
+    const auto at_most = [](std::uint64_t bytes, std::uint64_t high) {
+        return ~(bytes + (0x7F - high) * ones) & highs;
+    };
+    const std::uint64_t lower = word | (0x20 * ones);
+    const std::uint64_t digits = at_least(word, '0') & at_most(word, '9');
+    const std::uint64_t letters = at_least(lower, 'a') & at_most(lower, 'f');
+    if ((digits | letters) != highs) {
+        return not_bare_hex;
+    }
+    // The low nibble of a digit is its value; that of a letter is 9 less.
+    std::uint64_t x = (word & (0x0F * ones)) + (letters >> 7) * 9;
+    // Byte k holds the k-th digit: pairs, then quads, then all eight into one word.
+    x = ((x & 0x000F000F000F000F) << 4) | ((x >> 8) & 0x000F000F000F000F);
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFF;
+    x = (x | (x >> 16)) & 0xFFFFFFFF;
+    return __builtin_bswap32(static_cast<std::uint32_t>(x));
+}
+
+// The value of a text of nothing but hex digits, 8 or 14 of them, or not_bare_hex.
+std::uint64_t bare_hex(std::string_view text) {
+    if constexpr (detail::little_endian) {
+        const std::uint64_t high = hex_word(text.data());
+        if (text.size() == 8 || high == not_bare_hex) {
+            return high;
+        }
+        const std::uint64_t low = hex_word(text.data() + 6); // overlaps the first word by 2 digits
+        if (low == not_bare_hex) {
+            return not_bare_hex;
+        }
+        return (high << 24) | (low & 0xFFFFFF);
+    } else {
+        std::uint64_t value = 0;
+        std::uint8_t classes = 0;
+        for (const char c : text) {
+            const std::uint8_t digit = char_class(c);
+            classes |= digit;
+            value = (value << 4) | (digit & 0xF);
+        }
+        return classes < 16 ? value : not_bare_hex;
+    }
+}
+
 template <class T>
 Parsed<Identifier> as_identifier(const Parsed<T>& parsed) {
     if (!parsed) {
@@ -559,6 +635,18 @@ Parsed<Esn> parse_esn(std::string_view text) {
 }
 
 Parsed<Identifier> parse_identifier(std::string_view text) {
+    // Files of identifiers are mostly bare hex, 8 or 14 digits and nothing else: these take one
+    // pass, and anything else takes the general scan.
+    if (text.size() == 8 || text.size() == 14) {
+        // Two returns, not one of either: merged, the two alternatives are stored in two sizes
+        // over each other, and the load that copies the result waits for both.
+        if (const std::uint64_t value = bare_hex(text); value != not_bare_hex) {
+            if (text.size() == 8) {
+                return Identifier(Esn(static_cast<std::uint32_t>(value)));
+            }
+            return Identifier(Meid(value));
+        }
+    }
     if (const std::size_t slashes = slash_count(text); slashes != 0) {
         return as_identifier(esn_with_slashes(text, slashes, Form::any));
     }

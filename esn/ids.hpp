@@ -7,8 +7,10 @@
 #include "esn/layout.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -123,6 +125,95 @@ class [[nodiscard]] Parsed {
     std::variant<T, ParseError> state_;
 };
 
+namespace detail {
+
+inline constexpr std::string_view upper_hex_digits = "0123456789ABCDEF";
+inline constexpr bool little_endian = std::endian::native == std::endian::little;
+
+// "00" to "99": two digits for each division.
+inline constexpr std::array<char, 200> digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Every record formats some thirty digits, so the common widths are done a word at a time on
+// little-endian machines (bytes in memory order are the low bytes first); others take pairs.
+
+// The 8 decimal digits of a value below 10^8, one in each byte, the most significant in the low
+// byte: 4-digit, then 2-digit, then 1-digit groups split in every lane at once.
+inline std::uint64_t decimal_bytes(std::uint32_t value) {
+    const std::uint64_t fours = value / 10000 | (std::uint64_t{value % 10000} << 32);
+    const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007F; // x / 100
+    const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000F; // x / 10
+    return tens | ((twos - tens * 10) << 8);
+}
+
+// The 8 hex digits of a value in upper case, the most significant in the low byte.
+inline std::uint64_t hex_bytes(std::uint32_t value) {
+    std::uint64_t x = value;
+    x = ((x & 0xFFFF0000) << 16) | (x & 0x0000FFFF);
+    x = ((x & 0x0000FF000000FF00) << 8) | (x & 0x000000FF000000FF);
+    x = ((x & 0x00F000F000F000F0) << 4) | (x & 0x000F000F000F000F);
+    // Byte k holds nibble k; those of 10 or more become letters.
+    const std::uint64_t letters = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
+    return __builtin_bswap64(x + 0x3030303030303030 + 7 * letters);
+}
+
+// Exactly Width decimal digits of a value below 10^Width.
+template <int Width>
+char* put_decimal(char* at, std::uint32_t value) {
+    static_assert(Width >= 1 && Width <= 10);
+    if constexpr (Width == 1) {
+        at[0] = static_cast<char>('0' + value);
+    } else if constexpr (Width == 2) {
+        std::memcpy(at, &digit_pairs[2 * value], 2);
+    } else if constexpr (Width == 3) {
+        at[0] = static_cast<char>('0' + value / 100);
+        std::memcpy(at + 1, &digit_pairs[2 * (value % 100)], 2);
+    } else if constexpr (Width > 8) {
+        put_decimal<Width - 8>(at, value / 100000000);
+        put_decimal<8>(at + Width - 8, value % 100000000);
+    } else if constexpr (little_endian) {
+        const std::uint64_t digits = decimal_bytes(value) + 0x3030303030303030;
+        const std::uint64_t last = digits >> (8 * (8 - Width));
+        std::memcpy(at, &last, Width);
+    } else {
+        for (int i = Width - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    }
+    return at + Width;
+}
+
+// Exactly Digits upper-case hex digits of the low bits of value.
+template <int Digits>
+char* put_hex(char* at, std::uint64_t value) {
+    static_assert(Digits == 8 || Digits == 14);
+    if constexpr (little_endian && Digits == 8) {
+        const std::uint64_t digits = hex_bytes(static_cast<std::uint32_t>(value));
+        std::memcpy(at, &digits, 8);
+    } else if constexpr (little_endian) {
+        const std::uint64_t high = hex_bytes(static_cast<std::uint32_t>(value >> 32)) >> 16;
+        const std::uint64_t low = hex_bytes(static_cast<std::uint32_t>(value));
+        std::memcpy(at, &high, 6);
+        std::memcpy(at + 6, &low, 8);
+    } else {
+        for (int i = Digits - 1; i >= 0; --i) {
+            at[i] = upper_hex_digits[value & 0xF];
+            value >>= 4;
+        }
+    }
+    return at + Digits;
+}
+
+} // namespace detail
+
 // The manufacturer code reserved for pseudo-ESNs, which are derived from MEIDs and not unique.
 inline constexpr std::uint32_t pseudo_esn_manufacturer = 0x80;
 
@@ -149,6 +240,31 @@ class Esn {
     [[nodiscard]] FixedText<11> decimal() const; // "13012345678"
     [[nodiscard]] FixedText<12> amps() const;    // "130/12345678"
     [[nodiscard]] FixedText<14> tacs() const;    // "14/05/06/33468"
+
+    // The same notations written in place, for callers that format straight into their own
+    // buffer: each writes exactly its width at `at` and returns the end.
+    static constexpr std::size_t hex_width = 8;
+    static constexpr std::size_t decimal_width = 11;
+    static constexpr std::size_t amps_width = 12;
+    static constexpr std::size_t tacs_width = 14;
+    char* put_hex(char* at) const { return detail::put_hex<8>(at, value_); }
+    char* put_decimal(char* at) const {
+        return detail::put_decimal<8>(detail::put_decimal<3>(at, manufacturer()), serial());
+    }
+    char* put_amps(char* at) const {
+        at = detail::put_decimal<3>(at, manufacturer());
+        *at++ = '/';
+        return detail::put_decimal<8>(at, serial());
+    }
+    char* put_tacs(char* at) const {
+        at = detail::put_decimal<2>(at, tacs_x());
+        *at++ = '/';
+        at = detail::put_decimal<2>(at, tacs_w());
+        *at++ = '/';
+        at = detail::put_decimal<2>(at, tacs_u());
+        *at++ = '/';
+        return detail::put_decimal<5>(at, tacs_t());
+    }
 
     friend constexpr bool operator==(Esn, Esn) = default;
 
@@ -177,6 +293,14 @@ class Meid {
 
     [[nodiscard]] FixedText<14> hex() const;     // upper case, without check digit
     [[nodiscard]] FixedText<18> decimal() const; // without check digit
+
+    // The same forms written in place, as for Esn.
+    static constexpr std::size_t hex_width = 14;
+    static constexpr std::size_t decimal_width = 18;
+    char* put_hex(char* at) const { return detail::put_hex<14>(at, value_); }
+    char* put_decimal(char* at) const {
+        return detail::put_decimal<8>(detail::put_decimal<10>(at, manufacturer()), serial());
+    }
     // Luhn in base 16 over the hex form, or in base 10 when all 14 hex digits are decimal digits.
     [[nodiscard]] char hex_check_digit() const;
     // Luhn in base 10 over the decimal form.

@@ -3,6 +3,10 @@
 
 #include "esn/ids.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -185,6 +189,114 @@ TEST(Luhn, CheckDigitInBothBases) {
          }) {
         EXPECT_EQ(esn::luhn_check_digit(row.digits, row.base), row.check)
             << row.digits << " in base " << row.base;
+    }
+}
+
+// The notations are formatted a word at a time; std::to_chars is the reference, on the values at
+// every digit boundary of each field and on random ones.
+std::string padded(std::uint64_t value, int base, std::size_t width) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
+    std::string text(digits.data(), end);
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return std::string(width - std::min(width, text.size()), '0') + text;
+}
+
+std::vector<std::uint64_t> boundaries(std::uint64_t max) {
+    std::vector<std::uint64_t> values{0, 1, max, max - 1};
+    for (std::uint64_t power = 1; power <= max / 10; power *= 10) {
+        values.insert(values.end(), {power * 10 - 1, power * 10});
+    }
+    for (std::uint64_t power = 1; power <= max / 16; power *= 16) {
+        values.insert(values.end(), {power * 16 - 1, power * 16});
+    }
+    return values;
+}
+
+TEST(Esn, NotationsMatchStandardFormatting) {
+    std::vector<std::uint32_t> values;
+    for (const std::uint64_t manufacturer : boundaries(255)) {
+        for (const std::uint64_t serial : boundaries(0xFFFFFF)) {
+            values.push_back(static_cast<std::uint32_t>((manufacturer << 24) | serial));
+        }
+    }
+    for (const std::uint64_t t : boundaries(0xFFFF)) {
+        values.push_back(static_cast<std::uint32_t>(t << 16) | 0xFFFF);
+    }
+    std::mt19937 random(31);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<std::uint32_t>(random()));
+    }
+    for (const std::uint32_t value : values) {
+        const esn::Esn id(value);
+        SCOPED_TRACE(value);
+        const std::string decimal = padded(id.manufacturer(), 10, 3) + padded(id.serial(), 10, 8);
+        ASSERT_EQ(id.hex().view(), padded(value, 16, 8));
+        ASSERT_EQ(id.decimal().view(), decimal);
+        ASSERT_EQ(id.amps().view(), decimal.substr(0, 3) + "/" + decimal.substr(3));
+        ASSERT_EQ(id.tacs().view(), padded(id.tacs_x(), 10, 2) + "/" + padded(id.tacs_w(), 10, 2) +
+                                        "/" + padded(id.tacs_u(), 10, 2) + "/" +
+                                        padded(id.tacs_t(), 10, 5));
+    }
+}
+
+// Both check digits are computed from the value, not from its text: the Luhn scheme over the
+// formatted text is the reference, also for values whose hex digits are all decimal.
+TEST(Meid, FormsAndCheckDigitsMatchTheirDefinitions) {
+    std::vector<std::uint64_t> values;
+    for (const std::uint64_t manufacturer : boundaries(0xFFFFFFFF)) {
+        for (const std::uint64_t serial : boundaries(0xFFFFFF)) {
+            values.push_back((manufacturer << 24) | serial);
+        }
+    }
+    std::mt19937_64 random(57);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(random() & esn::Meid::max_value);
+        std::uint64_t all_decimal = 0;
+        for (int digit = 0; digit < 14; ++digit) {
+            all_decimal = all_decimal * 16 + random() % 10;
+        }
+        values.push_back(all_decimal);
+    }
+    for (const std::uint64_t value : values) {
+        const esn::Meid id(value);
+        SCOPED_TRACE(value);
+        const std::string hex = padded(value, 16, 14);
+        const std::string decimal = padded(id.manufacturer(), 10, 10) + padded(id.serial(), 10, 8);
+        ASSERT_EQ(id.hex().view(), hex);
+        ASSERT_EQ(id.decimal().view(), decimal);
+        const bool all_decimal = hex.find_first_not_of("0123456789") == std::string::npos;
+        ASSERT_EQ(id.hex_check_digit(), esn::luhn_check_digit(hex, all_decimal ? 10 : 16));
+        ASSERT_EQ(id.decimal_check_digit(), esn::luhn_check_digit(decimal, 10));
+    }
+}
+
+// Bare hex of 8 and 14 digits is parsed a word at a time: every byte in every place, against
+// what a hex digit is.
+TEST(Identifier, BareHexTakesEveryHexDigitAndNothingElse) {
+    for (const std::string_view base : {"0123456789ABCDEF", "FEDCBA98765432fedcba"}) {
+        for (const std::size_t length : {std::size_t{8}, std::size_t{14}}) {
+            for (std::size_t position = 0; position < length; ++position) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    std::string text(base.substr(0, length));
+                    text[position] = static_cast<char>(byte);
+                    const auto parsed = esn::parse_identifier(text);
+                    const bool hex = std::isxdigit(byte) != 0;
+                    ASSERT_EQ(parsed.ok(), hex) << "byte " << byte << " at " << position;
+                    if (!hex) {
+                        continue;
+                    }
+                    const std::uint64_t expected = std::stoull(text, nullptr, 16);
+                    if (length == 8) {
+                        ASSERT_EQ(std::get<esn::Esn>(*parsed).value(), expected) << text;
+                    } else {
+                        ASSERT_EQ(std::get<esn::Meid>(*parsed).value(), expected) << text;
+                    }
+                }
+            }
+        }
     }
 }
 

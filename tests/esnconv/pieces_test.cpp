@@ -1,13 +1,16 @@
 // The pieces of esnconv on their own: the line reader across block boundaries, the escaping of each
-// output format, and the absence of allocation per line.
+// output format, the records written in place, and the absence of allocation per line.
 
 #include "converter.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
 #include "records.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +86,30 @@ TEST(Escaping, EachFormatQuotesWhatItMust) {
     }
 }
 
+// The line end is searched a word at a time: against memchr for every length and place, with the
+// bytes that differ from "\n" by a bit or by one next to it.
+TEST(LineReader, FindsTheFirstLineEnd) {
+    for (const char other : {'\x0B', '\x09', '\x8A', '\x00', '\x2A', 'x'}) {
+        for (std::size_t size = 0; size <= 40; ++size) {
+            for (std::size_t newline = 0; newline <= size; ++newline) {
+                std::string text(size, other);
+                if (newline < size) {
+                    text[newline] = '\n';
+                    if (newline + 3 < size) {
+                        text[newline + 3] = '\n'; // a second one after the first
+                    }
+                }
+                const char* begin = text.data();
+                const char* end = begin + text.size();
+                const auto* expected = static_cast<const char*>(std::memchr(begin, '\n', size));
+                ASSERT_EQ(esnconv::find_line_end(begin, end), expected)
+                    << "size " << size << ", line end at " << newline << ", other byte "
+                    << static_cast<int>(static_cast<unsigned char>(other));
+            }
+        }
+    }
+}
+
 // Lines of a file read through a tiny buffer, so that every case straddles a block boundary.
 std::vector<esnconv::Line> read_lines(const std::string& content, std::size_t capacity,
                                       std::vector<std::string>& texts) {
@@ -137,6 +164,133 @@ TEST(LineReader, SplitsLinesAcrossBlocks) {
         }
         EXPECT_EQ(too_long, row.too_long) << "content \"" << row.content << "\"";
     }
+}
+
+// What a RecordWriter makes of records, collected in memory from a buffer small enough to grow.
+template <class Write>
+std::string records(esnconv::Format format, Write write) {
+    esnconv::OutputBuffer out(16);
+    esnconv::RecordWriter writer(format, out);
+    write(writer);
+    return std::string(out.contents());
+}
+
+std::vector<std::string> fields_of(const std::string& row) {
+    std::vector<std::string> fields(1);
+    for (const char c : row) {
+        if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// Line numbers count up in their text from one line to the next: across every carry, and after
+// jumps, as std::to_string writes them.
+TEST(RecordWriter, WritesEveryLineNumber) {
+    std::vector<std::size_t> lines;
+    for (std::size_t line = 1; line <= 1100; ++line) {
+        lines.push_back(line);
+    }
+    for (const std::size_t line :
+         {std::size_t{9}, std::size_t{10}, std::size_t{99999}, std::size_t{7},
+          std::size_t{99999999}, std::size_t{100000000}, std::size_t{100000001},
+          std::size_t{18446744073709551614U}, std::size_t{18446744073709551615U}, std::size_t{0},
+          std::size_t{1}}) {
+        lines.push_back(line);
+    }
+    const esn::Identifier id = esn::Esn(0x82BC614E);
+    for (const auto format : {esnconv::Format::csv, esnconv::Format::json}) {
+        const std::string text = records(format, [&](auto& writer) {
+            for (const std::size_t line : lines) {
+                writer.write(line, "82BC614E", id);
+            }
+        });
+        std::istringstream rows(text);
+        for (const std::size_t line : lines) {
+            std::string row;
+            ASSERT_TRUE(std::getline(rows, row));
+            const std::string expected = format == esnconv::Format::csv
+                                             ? std::to_string(line) + ","
+                                             : "{\"line\":" + std::to_string(line) + ",";
+            ASSERT_TRUE(row.starts_with(expected)) << row;
+        }
+    }
+}
+
+TEST(RecordWriter, WritesEveryManufacturerCode) {
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        const esn::Identifier id = esn::Esn((code << 24) | 0x123456);
+        const std::string csv =
+            records(esnconv::Format::csv, [&](auto& writer) { writer.write(1, "x", id); });
+        ASSERT_EQ(fields_of(csv).at(7), std::to_string(code)) << csv;
+        const std::string json =
+            records(esnconv::Format::json, [&](auto& writer) { writer.write(1, "x", id); });
+        EXPECT_NE(json.find("\"manufacturer_code\":" + std::to_string(code) +
+                            (code == 128 ? ",\"note\"" : "}")),
+                  std::string::npos)
+            << json;
+        const std::string text =
+            records(esnconv::Format::text, [&](auto& writer) { writer.write(1, "x", id); });
+        EXPECT_NE(text.find("  manufacturer code    " + std::to_string(code) +
+                            (code == 128 ? " (" : "\n")),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// An input is copied as it is when it needs no escape, and escaped when it does, however long.
+TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
+    const esn::Identifier id = esn::Esn(0x82BC614E);
+    const std::string spaced = "82" + std::string(300, ' ') + "BC614E";
+    struct Row {
+        std::string input;
+        std::string text;
+        std::string csv;
+        std::string json;
+    };
+    for (const auto& row : std::vector<Row>{
+             {"82BC614E", "ESN 82BC614E\n", "1,\"ESN\",\"82BC614E\",",
+              "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82BC614E\","},
+             {" \t82BC-614E\t", "ESN  \\t82BC-614E\\t\n", "1,\"ESN\",\" \t82BC-614E\t\",",
+              "{\"line\":1,\"kind\":\"ESN\",\"input\":\" \\t82BC-614E\\t\","},
+             {"82\"BC\\614E", "ESN 82\\\"BC\\\\614E\n", "1,\"ESN\",\"82\"\"BC\\614E\",",
+              "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82\\\"BC\\\\614E\","},
+             {spaced, "ESN " + spaced + "\n", "1,\"ESN\",\"" + spaced + "\",",
+              "{\"line\":1,\"kind\":\"ESN\",\"input\":\"" + spaced + "\","},
+             {spaced + "\t", "ESN " + spaced + "\\t\n", "1,\"ESN\",\"" + spaced + "\t\",",
+              "{\"line\":1,\"kind\":\"ESN\",\"input\":\"" + spaced + "\\t\","},
+         }) {
+        const auto write = [&](auto& writer) { writer.write(1, row.input, id); };
+        const std::string text = records(esnconv::Format::text, write);
+        const std::string csv = records(esnconv::Format::csv, write);
+        const std::string json = records(esnconv::Format::json, write);
+        EXPECT_TRUE(text.starts_with(row.text)) << text;
+        EXPECT_TRUE(csv.starts_with(row.csv)) << csv;
+        EXPECT_TRUE(json.starts_with(row.json)) << json;
+        // The rest of the record does not depend on the input.
+        const std::string after_input = "\"82BC614E\",\"13012345678\",\"130/12345678\","
+                                        "\"14/05/06/33468\",130,,,,,,\n";
+        EXPECT_EQ(csv.substr(row.csv.size()), after_input) << csv;
+    }
+}
+
+TEST(OutputBuffer, InMemoryGrowsAndKeepsEverything) {
+    esnconv::OutputBuffer out(4);
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string piece = std::to_string(i) + (i % 7 == 0 ? std::string(40, 'x') : "");
+        out.append(piece);
+        out.push_back(',');
+        expected += piece + ",";
+    }
+    out.flush();
+    EXPECT_EQ(out.contents(), expected);
+    out.clear();
+    out.append("again");
+    EXPECT_EQ(out.contents(), "again");
 }
 
 TEST(OutputBuffer, ReportsAFailedWrite) {

@@ -4,10 +4,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace esnconv {
+
+// The first "\n" in [from, to), or nullptr: eight bytes at a time, as lines of identifiers are
+// short and a call of memchr for each costs more than the search.
+[[nodiscard]] const char* find_line_end(const char* from, const char* to);
 
 struct Line {
     std::string_view text; // without its line end ("\n" or "\r\n")
@@ -29,8 +33,9 @@ class LineReader {
     bool fill();
 
     int fd_;
-    std::size_t capacity_;     // the longest line, counting a "\r" before its "\n"
-    std::vector<char> buffer_; // one more than the capacity: room for the line end
+    std::size_t capacity_;           // the longest line, counting a "\r" before its "\n"
+    std::unique_ptr<char[]> buffer_; // one more than the capacity: room for the line end; not
+    std::size_t buffer_size_;        // zeroed, as only what is read is looked at
     std::function<void()> before_read_;
     std::size_t begin_ = 0; // first unread character
     std::size_t end_ = 0;   // end of the characters read

@@ -1,45 +1,65 @@
 #include "output.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 namespace esnconv {
 
-OutputBuffer::OutputBuffer(int fd, std::size_t capacity) : fd_(fd), buffer_(capacity) {}
+OutputBuffer::OutputBuffer(int fd, std::size_t capacity)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
 
-OutputBuffer::OutputBuffer(std::vector<char>& sink, std::size_t capacity)
-    : fd_(-1), sink_(&sink), buffer_(capacity) {}
+OutputBuffer::OutputBuffer(std::size_t capacity) : OutputBuffer(-1, capacity) {}
 
 OutputBuffer::~OutputBuffer() {
     flush();
 }
 
-void OutputBuffer::append_slow(std::string_view text) {
-    if (text.size() >= buffer_.size() && sink_ == nullptr) {
-        // Large blocks (results of other threads) go out without a copy.
+void OutputBuffer::make_room(std::size_t size) {
+    if (!in_memory()) {
         flush();
-        write_all(text);
+    }
+    // Only memory grows as it fills; a file's buffer only for a piece larger than it.
+    if (size > capacity_ - size_) {
+        const std::size_t capacity = std::max(2 * capacity_, size_ + size);
+        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        std::copy(buffer_.get(), buffer_.get() + size_, buffer.get());
+        buffer_ = std::move(buffer);
+        capacity_ = capacity;
+    }
+}
+
+void OutputBuffer::append_slow(std::string_view text) {
+    if (text.size() >= capacity_ && !in_memory()) {
+        write_block(text);
         return;
     }
     while (!text.empty()) {
-        if (size_ == buffer_.size()) {
-            flush();
+        if (size_ == capacity_) {
+            make_room(text.size());
         }
-        const std::size_t part = std::min(text.size(), buffer_.size() - size_);
-        text.copy(buffer_.data() + size_, part);
+        const std::size_t part = std::min(text.size(), capacity_ - size_);
+        text.copy(buffer_.get() + size_, part);
         size_ += part;
         text.remove_prefix(part);
     }
 }
 
-void OutputBuffer::flush() {
-    if (sink_ != nullptr) {
-        sink_->insert(sink_->end(), buffer_.begin(),
-                      buffer_.begin() + static_cast<std::ptrdiff_t>(size_));
-        size_ = 0;
+void OutputBuffer::write_block(std::string_view text) {
+    if (in_memory()) {
+        append(text);
         return;
     }
-    write_all(std::string_view(buffer_.data(), size_));
+    flush();
+    write_all(text);
+}
+
+void OutputBuffer::flush() {
+    if (in_memory()) {
+        return;
+    }
+    write_all(std::string_view(buffer_.get(), size_));
     size_ = 0;
 }
 

@@ -3,60 +3,71 @@
 // cost a few hundred writes and no allocation after the start.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace esnconv {
 
 class OutputBuffer {
   public:
     OutputBuffer(int fd, std::size_t capacity);
-    // Collects into memory instead: each flush appends to sink, which keeps its capacity when the
-    // owner clears it, so that reuse allocates nothing.
-    OutputBuffer(std::vector<char>& sink, std::size_t capacity);
+    // Collects into memory instead: the buffer grows when full, and contents() holds all that was
+    // written since clear(), which keeps the memory, so that reuse allocates nothing.
+    explicit OutputBuffer(std::size_t capacity);
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
     ~OutputBuffer();
 
     void append(std::string_view text) {
-        if (text.size() > buffer_.size() - size_) {
+        if (text.size() > capacity_ - size_) {
             append_slow(text);
             return;
         }
-        text.copy(buffer_.data() + size_, text.size());
+        text.copy(buffer_.get() + size_, text.size());
         size_ += text.size();
     }
-    // Room for at least size characters, to be filled and then handed to commit. Only for sizes
-    // up to the capacity.
+    // Room for at least size characters, to be filled and then handed to commit.
     [[nodiscard]] char* reserve(std::size_t size) {
-        if (size > buffer_.size() - size_) {
-            flush();
+        if (size > capacity_ - size_) {
+            make_room(size);
         }
-        return buffer_.data() + size_;
+        return buffer_.get() + size_;
     }
-    void commit(const char* end) { size_ = static_cast<std::size_t>(end - buffer_.data()); }
-    [[nodiscard]] std::size_t capacity() const { return buffer_.size(); }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - buffer_.get()); }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
     void push_back(char c) {
-        if (size_ == buffer_.size()) {
-            flush();
+        if (size_ == capacity_) {
+            make_room(1);
         }
         buffer_[size_++] = c;
     }
 
-    // Writes what is buffered. After a failed write, everything later is dropped and failed()
-    // tells; errno of the failure is in error_number().
+    // A large block made elsewhere (the results of other threads) written after what is
+    // buffered, without copying it into the buffer.
+    void write_block(std::string_view text);
+
+    // Writes what is buffered; in memory, keeps it. After a failed write, everything later is
+    // dropped and failed() tells; errno of the failure is in error_number().
     void flush();
     [[nodiscard]] bool failed() const { return error_number_ != 0; }
     [[nodiscard]] int error_number() const { return error_number_; }
 
+    // In memory only.
+    [[nodiscard]] std::string_view contents() const { return {buffer_.get(), size_}; }
+    void clear() { size_ = 0; }
+
   private:
     void append_slow(std::string_view text);
+    void make_room(std::size_t size);
     void write_all(std::string_view text);
+    [[nodiscard]] bool in_memory() const { return fd_ < 0; }
 
     int fd_;
-    std::vector<char>* sink_ = nullptr;
-    std::vector<char> buffer_;
+    // Left uninitialised: zeroing large buffers, and the pages it touches, cost more at the start
+    // than converting a small input.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t size_ = 0;
     int error_number_ = 0;
 };

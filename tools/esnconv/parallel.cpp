@@ -1,10 +1,14 @@
 #include "parallel.hpp"
 
 #include "converter.hpp"
+#include "line_reader.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <semaphore>
 #include <string_view>
@@ -15,32 +19,38 @@ namespace esnconv {
 
 namespace {
 
-// What one thread makes of one block.
-struct Part {
-    std::string_view text; // whole lines; the last one may lack its line end at the input's end
+// Large enough that handing a block to a thread costs little beside converting it, small enough
+// that its results stay in cache until they are written.
+constexpr std::size_t block_input = std::size_t{1} << 16;
+constexpr std::size_t block_output = std::size_t{1} << 20;
+constexpr std::size_t block_errors = std::size_t{1} << 12;
+
+// A block of whole lines and what one thread makes of it.
+struct Block {
+    // Not zeroed: only what is read is looked at.
+    std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(block_input);
+    std::size_t room = block_input; // the size of input
+    std::size_t size = 0;           // bytes of lines in input
     std::size_t first_line = 1;
-    bool too_long = false; // text is the beginning of one line longer than the round buffer
-    std::vector<char> out;
-    std::vector<char> err;
+    OutputBuffer out{block_output};
+    OutputBuffer err{block_errors};
     bool all_converted = true;
-    std::binary_semaphore start{0};
     std::binary_semaphore done{0};
 };
 
-constexpr std::size_t part_buffer = std::size_t{1} << 16;
-constexpr std::size_t block_per_thread = std::size_t{1} << 16;
-
-void convert_part(Format format, Part& part, std::size_t line_capacity) {
-    OutputBuffer out(part.out, part_buffer);
-    OutputBuffer err(part.err, part_buffer);
-    Converter converter(format, out, err);
-    if (part.too_long) {
-        converter.convert(Origin::line, part.first_line, part.text, true);
-    }
-    std::string_view rest = part.too_long ? std::string_view() : part.text;
-    std::size_t number = part.first_line;
+void convert_block(Format format, Block& block, std::size_t line_capacity) {
+    block.out.clear();
+    block.err.clear();
+    Converter converter(format, block.out, block.err);
+    // Every text record then starts with the blank line that separates it from the record
+    // before; the writer drops the first one when no record came before.
+    converter.follow_records();
+    std::string_view rest(block.input.get(), block.size);
+    std::size_t number = block.first_line;
     while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const char* newline = find_line_end(rest.data(), rest.data() + rest.size());
+        const std::size_t end =
+            newline != nullptr ? static_cast<std::size_t>(newline - rest.data()) : rest.size();
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
         const bool too_long = line.size() > line_capacity; // as LineReader counts, with any "\r"
@@ -50,15 +60,32 @@ void convert_part(Format format, Part& part, std::size_t line_capacity) {
         converter.convert(Origin::line, number++, too_long ? line.substr(0, line_capacity) : line,
                           too_long);
     }
-    out.flush();
-    err.flush();
-    part.all_converted = converter.all_converted();
+    block.all_converted = converter.all_converted();
 }
 
-// Whether a read would return at once: a round is not held back waiting for a slow writer.
+// The blocks handed to the threads, taken in input order.
+struct Queue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::size_t submitted = 0;
+    std::size_t taken = 0;
+    bool stopping = false;
+};
+
+// Whether a read would return at once.
 bool input_ready(int fd) {
     pollfd request{fd, POLLIN, 0};
     return ::poll(&request, 1, 0) > 0;
+}
+
+// Offset just after the last line end in text, or npos.
+std::size_t after_last_newline(const char* text, std::size_t size) {
+    for (std::size_t i = size; i-- > 0;) {
+        if (text[i] == '\n') {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -67,157 +94,168 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
                                    unsigned threads, std::size_t line_capacity,
                                    bool records_before) {
     threads = std::max(threads, 1U);
-    // Rounds of a few blocks per thread keep the results in cache and the threads busy while
-    // the results before theirs are written; the buffer still holds a whole line of the
-    // longest length.
-    std::vector<char> buffer(std::max(threads * block_per_thread, line_capacity) + 1);
-    std::vector<Part> parts(threads);
-    // One thread per part for the whole run, started and awaited through the part's semaphores,
-    // and stopped however this function is left.
-    bool stopping = false;
+    // Two blocks per thread: one converting, one waiting, while the oldest is written.
+    std::vector<Block> blocks(2 * static_cast<std::size_t>(threads));
+    Queue queue;
     std::vector<std::jthread> workers;
     const auto stop_workers = [&] {
-        stopping = true;
-        for (Part& part : parts) {
-            part.start.release();
+        {
+            const std::lock_guard lock(queue.mutex);
+            queue.stopping = true;
         }
+        queue.ready.notify_all();
         workers.clear(); // joins
     };
+    // However this function is left.
     struct Stop {
         const decltype(stop_workers)& stop;
         ~Stop() { stop(); }
     } stop_at_exit{stop_workers};
-    for (Part& part : parts) {
+    for (unsigned i = 0; i < threads; ++i) {
         workers.emplace_back([&] {
             while (true) {
-                part.start.acquire();
-                if (stopping) {
-                    return;
+                std::size_t index = 0;
+                {
+                    std::unique_lock lock(queue.mutex);
+                    queue.ready.wait(
+                        lock, [&] { return queue.stopping || queue.taken < queue.submitted; });
+                    if (queue.stopping) {
+                        return;
+                    }
+                    index = queue.taken++;
                 }
-                convert_part(format, part, line_capacity);
-                part.done.release();
+                Block& block = blocks[index % blocks.size()];
+                convert_block(format, block, line_capacity);
+                block.done.release();
             }
         });
     }
-    std::size_t size = 0;      // bytes in buffer
-    std::size_t next_line = 1; // number of the first line in buffer
-    bool eof = false;
-    bool skipping = false;         // inside the rest of a line that was too long
-    bool written = records_before; // text records are separated by a blank line
+
     ParallelResult result;
-
-    while (!eof || size > 0) {
-        // Fill the buffer as far as the input allows without waiting, but wait for at least one
-        // whole line.
-        while (!eof && size < buffer.size()) {
-            const bool have_line = std::memchr(buffer.data(), '\n', size) != nullptr;
-            if (have_line && !input_ready(in_fd)) {
-                break;
+    bool written = records_before; // text records are separated by a blank line
+    std::size_t submitted = 0;     // blocks handed out
+    std::size_t finished = 0;      // blocks written, in order
+    const auto write_oldest = [&] {
+        Block& block = blocks[finished++ % blocks.size()];
+        block.done.acquire();
+        std::string_view records = block.out.contents();
+        if (!records.empty()) {
+            if (format == Format::text && !written) {
+                records.remove_prefix(1);
             }
-            const ssize_t got = ::read(in_fd, buffer.data() + size, buffer.size() - size);
-            if (got > 0) {
-                size += static_cast<std::size_t>(got);
-            } else if (got == 0) {
-                eof = true;
-            } else if (errno != EINTR) {
-                result.read_error = errno;
-                eof = true;
-            }
+            out.write_block(records);
+            written = true;
         }
-        if (skipping) {
-            const auto* newline = static_cast<const char*>(std::memchr(buffer.data(), '\n', size));
-            const std::size_t dropped =
-                newline != nullptr ? static_cast<std::size_t>(newline - buffer.data()) + 1 : size;
-            skipping = newline == nullptr && !eof;
-            std::memmove(buffer.data(), buffer.data() + dropped, size - dropped);
-            size -= dropped;
-            continue;
+        if (!block.err.contents().empty()) {
+            out.flush(); // records before a message reach a shared terminal first
+            err.append(block.err.contents());
+            err.flush();
         }
-
-        // The lines to convert in this round, and what waits for the next.
-        std::size_t used = size;
-        bool one_long_line = false;
-        if (!eof) {
-            const char* last = nullptr;
-            for (std::size_t i = size; i-- > 0;) {
-                if (buffer[i] == '\n') {
-                    last = buffer.data() + i;
-                    break;
-                }
-            }
-            if (last != nullptr) {
-                used = static_cast<std::size_t>(last - buffer.data()) + 1;
-            } else if (size == buffer.size()) {
-                one_long_line = true;
-                skipping = true;
-            } else {
-                continue;
-            }
-        }
-        if (used == 0) {
-            continue;
-        }
-
-        // Split at line ends into about equal parts.
-        std::size_t parts_used = 0;
-        if (one_long_line) {
-            parts[0].text = std::string_view(buffer.data(), line_capacity);
-            parts[0].first_line = next_line++;
-            parts[0].too_long = true;
-            parts_used = 1;
-        } else {
-            const std::string_view round(buffer.data(), used);
-            std::size_t begin = 0;
-            for (unsigned i = 0; i < threads && begin < used; ++i) {
-                std::size_t end = used;
-                if (i + 1 < threads) {
-                    const std::size_t goal = begin + (used - begin) / (threads - i);
-                    end = std::min(round.find('\n', std::max(goal, begin + 1) - 1), used - 1) + 1;
-                }
-                Part& part = parts[parts_used++];
-                part.text = round.substr(begin, end - begin);
-                part.first_line = next_line;
-                part.too_long = false;
-                next_line +=
-                    static_cast<std::size_t>(std::count(part.text.begin(), part.text.end(), '\n'));
-                begin = end;
-            }
-            if (eof && round.back() != '\n') {
-                ++next_line; // the last line had no line end
-            }
-        }
-
-        for (std::size_t i = 0; i < parts_used; ++i) {
-            parts[i].out.clear();
-            parts[i].err.clear();
-            parts[i].start.release();
-        }
-        // Each part is written as soon as it and those before it are done, while later ones
-        // are still converting.
-        for (std::size_t i = 0; i < parts_used; ++i) {
-            parts[i].done.acquire();
-            const Part& part = parts[i];
-            if (!part.out.empty()) {
-                if (format == Format::text && written) {
-                    out.push_back('\n');
-                }
-                out.append(std::string_view(part.out.data(), part.out.size()));
-                written = true;
-            }
-            if (!part.err.empty()) {
-                out.flush();
-                err.append(std::string_view(part.err.data(), part.err.size()));
-                err.flush();
-            }
-            result.all_converted = result.all_converted && part.all_converted;
-            result.wrote_records = written;
+        result.all_converted = result.all_converted && block.all_converted;
+    };
+    const auto write_all = [&] {
+        while (finished < submitted) {
+            write_oldest();
         }
         out.flush();
+    };
 
-        const std::size_t consumed = one_long_line ? size : used;
-        std::memmove(buffer.data(), buffer.data() + consumed, size - consumed);
-        size -= consumed;
+    std::vector<char> carry; // the beginning of a line whose end is not read yet
+    std::size_t next_line = 1;
+    bool eof = false;
+    bool skipping = false; // inside the rest of a line that was too long
+
+    // Fills a block with whole lines, reading as far as the input allows without waiting but
+    // waiting for at least one line; false when the input has no more.
+    const auto fill = [&](Block& block) {
+        // Room for what is carried over and a read of a whole block after it.
+        const auto grow = [&](std::size_t room, std::size_t kept) {
+            auto input = std::make_unique_for_overwrite<char[]>(room);
+            std::copy(block.input.get(), block.input.get() + kept, input.get());
+            block.input = std::move(input);
+            block.room = room;
+        };
+        if (block.room < carry.size() + block_input) {
+            grow(carry.size() + block_input, 0);
+        }
+        std::copy(carry.begin(), carry.end(), block.input.get());
+        std::size_t size = carry.size();
+        std::size_t line_start = 0; // of the line not yet ended
+        while (!eof) {
+            if (line_start > 0 && (size >= block_input || !input_ready(in_fd))) {
+                break;
+            }
+            if (line_start == 0 && !input_ready(in_fd)) {
+                write_all(); // about to wait for input: what is converted goes out first
+            }
+            if (size == block.room) {
+                grow(2 * block.room, size);
+            }
+            char* fresh = block.input.get() + size;
+            const ssize_t got = ::read(in_fd, fresh, block.room - size);
+            if (got == 0) {
+                eof = true;
+                break;
+            }
+            if (got < 0) {
+                if (errno != EINTR) {
+                    result.read_error = errno;
+                    eof = true;
+                }
+                continue;
+            }
+            auto fresh_size = static_cast<std::size_t>(got);
+            if (skipping) {
+                const auto* newline =
+                    static_cast<const char*>(std::memchr(fresh, '\n', fresh_size));
+                if (newline == nullptr) {
+                    continue;
+                }
+                const auto dropped = static_cast<std::size_t>(newline - fresh);
+                std::memmove(fresh, newline, fresh_size - dropped);
+                fresh_size -= dropped;
+                skipping = false;
+            }
+            if (const std::size_t after = after_last_newline(fresh, fresh_size);
+                after != std::string_view::npos) {
+                line_start = size + after;
+            }
+            size += fresh_size;
+            // A line longer than the capacity keeps one character more than that, so that it is
+            // converted as too long, and the rest up to its end is dropped.
+            if (size - line_start > line_capacity + 1) {
+                size = line_start + line_capacity + 1;
+                skipping = true;
+            }
+        }
+        const std::size_t used = eof ? size : line_start;
+        const char* lines = block.input.get();
+        carry.assign(lines + used, lines + size);
+        block.size = used;
+        block.first_line = next_line;
+        next_line += static_cast<std::size_t>(std::count(lines, lines + used, '\n'));
+        if (eof && used > 0 && lines[used - 1] != '\n') {
+            ++next_line; // the last line has no line end
+        }
+        return used > 0;
+    };
+
+    while (true) {
+        if (submitted - finished == blocks.size()) {
+            write_oldest();
+        }
+        if (!fill(blocks[submitted % blocks.size()])) {
+            break;
+        }
+        {
+            const std::lock_guard lock(queue.mutex);
+            ++submitted;
+            queue.submitted = submitted;
+        }
+        queue.ready.notify_one();
     }
+    write_all();
+    result.wrote_records = written;
     return result;
 }
 

@@ -1,7 +1,10 @@
 #include "records.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace esnconv {
 
@@ -183,158 +186,295 @@ void RecordWriter::begin() {
     }
 }
 
-void RecordWriter::text_label(std::string_view prefix, std::string_view label) {
-    constexpr std::size_t width = 21;
-    out_.append("  ");
-    out_.append(prefix);
-    out_.append(label);
-    for (std::size_t used = prefix.size() + label.size(); used < width; ++used) {
-        out_.push_back(' ');
-    }
+namespace {
+
+// Room reserved for a record: all of it but an input longer than plain_input_max, or one that
+// needs escaping, which goes through the escaping functions instead.
+constexpr std::size_t record_room = 1024;
+constexpr std::size_t plain_input_max = 256;
+
+template <std::size_t N>
+char* put(char* at, const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    return at + N - 1;
 }
 
-void RecordWriter::text_esn(std::string_view prefix, esn::Esn esn, bool show_manufacturer) {
-    const auto row = [&](std::string_view label, std::string_view value) {
-        text_label(prefix, label);
-        out_.append(value);
-        out_.push_back('\n');
+char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// A manufacturer code, 0 to 255, without leading zeros. Without branches where the bytes of a word
+// are in memory order, as codes of one, two and three digits mix at random.
+char* put_code(char* at, std::uint32_t code) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint32_t length =
+            1 + static_cast<std::uint32_t>(code >= 10) + static_cast<std::uint32_t>(code >= 100);
+        const std::uint32_t digits = (code / 100) | ((code / 10 % 10) << 8) | ((code % 10) << 16);
+        // The last length digits of the three, in one store: the room is reserved.
+        const std::uint32_t text = (digits + 0x303030) >> (8 * (3 - length));
+        std::memcpy(at, &text, 4);
+        return at + length;
+    }
+    if (code >= 100) {
+        *at++ = static_cast<char>('0' + code / 100);
+        code %= 100;
+        *at++ = static_cast<char>('0' + code / 10);
+    } else if (code >= 10) {
+        *at++ = static_cast<char>('0' + code / 10);
+    }
+    *at++ = static_cast<char>('0' + code % 10);
+    return at;
+}
+
+// The AMPS form is the decimal form with a slash after the manufacturer code.
+char* put_amps_from_decimal(char* at, const char* decimal) {
+    std::memcpy(at, decimal, 3);
+    at[3] = '/';
+    std::memcpy(at + 4, decimal + 3, 8);
+    return at + esn::Esn::amps_width;
+}
+
+// Printable ASCII but the quote and the backslash: every format takes it as it is. Eight bytes at
+// a time, as it runs over every input.
+bool is_plain_word(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    // Exact for whether any byte is zero, or below n for n up to 128.
+    const auto any_below = [](std::uint64_t bytes, std::uint64_t n) {
+        return (bytes - n * ones) & ~bytes & highs;
     };
-    row("hex", esn.hex());
-    row("decimal", esn.decimal());
-    row("AMPS", esn.amps());
-    row("TACS", esn.tacs());
-    if (show_manufacturer) {
-        text_label(prefix, "manufacturer code");
-        append_number(out_, esn.manufacturer());
-        if (esn.is_pseudo()) {
-            out_.append(" (");
-            out_.append(pseudo_note);
-            out_.push_back(')');
+    const std::uint64_t bad =
+        (word & highs) | any_below(word, 0x20) | any_below(word ^ (0x7F * ones), 1) |
+        any_below(word ^ (0x22 * ones), 1) | any_below(word ^ (0x5C * ones), 1);
+    return bad == 0;
+}
+
+bool is_plain(std::string_view text) {
+    if (text.size() < 8) {
+        bool plain = true;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            plain &= byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
         }
-        out_.push_back('\n');
+        return plain;
     }
+    std::uint64_t word = 0;
+    bool plain = true;
+    for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        plain &= is_plain_word(word);
+    }
+    // The last word, which overlaps the one before when the size is not a multiple of 8.
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return plain && is_plain_word(word);
 }
 
-void RecordWriter::csv_esn(esn::Esn esn) {
-    append_csv_field(out_, esn.hex());
-    out_.push_back(',');
-    append_csv_field(out_, esn.decimal());
-    out_.push_back(',');
-    append_csv_field(out_, esn.amps());
-    out_.push_back(',');
-    append_csv_field(out_, esn.tacs());
-    out_.push_back(',');
-    append_number(out_, esn.manufacturer());
+// The first column of the text format: two spaces, then the label padded to 21 characters.
+constexpr std::size_t label_width = 23;
+using Label = std::array<char, label_width>;
+
+constexpr Label text_label(std::string_view prefix, std::string_view label) {
+    Label result{};
+    result.fill(' ');
+    std::size_t at = 2;
+    for (const char c : prefix) {
+        result[at++] = c;
+    }
+    for (const char c : label) {
+        result[at++] = c;
+    }
+    return result;
 }
 
-void RecordWriter::json_esn(esn::Esn esn, bool with_manufacturer) {
-    out_.push_back('{');
-    json_field(out_, "hex", esn.hex());
-    out_.push_back(',');
-    json_field(out_, "decimal", esn.decimal());
-    out_.push_back(',');
-    json_field(out_, "amps", esn.amps());
-    out_.push_back(',');
-    json_field(out_, "tacs", esn.tacs());
+char* put(char* at, const Label& label) {
+    std::memcpy(at, label.data(), label.size());
+    return at + label.size();
+}
+
+struct EsnLabels {
+    Label hex;
+    Label decimal;
+    Label amps;
+    Label tacs;
+};
+
+constexpr EsnLabels esn_labels{text_label("", "hex"), text_label("", "decimal"),
+                               text_label("", "AMPS"), text_label("", "TACS")};
+constexpr EsnLabels pseudo_esn_labels{
+    text_label("pseudo-ESN ", "hex"), text_label("pseudo-ESN ", "decimal"),
+    text_label("pseudo-ESN ", "AMPS"), text_label("pseudo-ESN ", "TACS")};
+constexpr Label manufacturer_label = text_label("", "manufacturer code");
+constexpr Label meid_hex_label = text_label("", "hex");
+constexpr Label meid_decimal_label = text_label("", "decimal");
+
+char* text_esn(char* at, esn::Esn esn, const EsnLabels& labels) {
+    at = esn.put_hex(put(at, labels.hex));
+    *at++ = '\n';
+    at = put(at, labels.decimal);
+    const char* decimal = at;
+    at = esn.put_decimal(at);
+    *at++ = '\n';
+    at = put_amps_from_decimal(put(at, labels.amps), decimal);
+    *at++ = '\n';
+    at = esn.put_tacs(put(at, labels.tacs));
+    *at++ = '\n';
+    return at;
+}
+
+char* csv_esn(char* at, esn::Esn esn) {
+    *at++ = '"';
+    at = esn.put_hex(at);
+    at = put(at, "\",\"");
+    const char* decimal = at;
+    at = esn.put_decimal(at);
+    at = put(at, "\",\"");
+    at = put_amps_from_decimal(at, decimal);
+    at = put(at, "\",\"");
+    at = esn.put_tacs(at);
+    at = put(at, "\",");
+    return put_code(at, esn.manufacturer());
+}
+
+char* json_esn(char* at, esn::Esn esn, bool with_manufacturer) {
+    at = esn.put_hex(put(at, "{\"hex\":\""));
+    at = put(at, "\",\"decimal\":\"");
+    const char* decimal = at;
+    at = esn.put_decimal(at);
+    at = put_amps_from_decimal(put(at, "\",\"amps\":\""), decimal);
+    at = esn.put_tacs(put(at, "\",\"tacs\":\""));
+    *at++ = '"';
     if (with_manufacturer) {
-        out_.push_back(',');
-        json_key(out_, "manufacturer_code");
-        append_number(out_, esn.manufacturer());
+        at = put_code(put(at, ",\"manufacturer_code\":"), esn.manufacturer());
         if (esn.is_pseudo()) {
-            out_.push_back(',');
-            json_field(out_, "note", pseudo_note);
+            at = put(put(put(at, ",\"note\":\""), pseudo_note), "\"");
         }
     }
-    out_.push_back('}');
+    *at++ = '}';
+    return at;
 }
 
+} // namespace
+
+bool RecordWriter::count_up_line(char* at) {
+    for (std::size_t i = line_size_; i-- > 0;) {
+        if (line_digits_[i] != '9') {
+            at[i] = ++line_digits_[i];
+            return true;
+        }
+        line_digits_[i] = '0';
+        at[i] = '0';
+    }
+    return false; // all nines: the number gets one digit more
+}
+
+char* RecordWriter::put_line(char* at, std::size_t line) {
+    // The digits of the line before are copied whole, a copy of fixed size (the room is reserved,
+    // and what lies past the number is written over next), and then counted up in both places:
+    // copied after the count, the wide loads would wait for the narrow stores of the count.
+    std::memcpy(at, line_digits_.data(), line_digits_.size());
+    const bool next = line_size_ > 0 && line == line_ + 1 && line != 0;
+    if (!next || !count_up_line(at)) {
+        const auto end =
+            std::to_chars(line_digits_.data(), line_digits_.data() + line_digits_.size(), line).ptr;
+        line_size_ = static_cast<std::size_t>(end - line_digits_.data());
+        std::memcpy(at, line_digits_.data(), line_digits_.size());
+    }
+    line_ = line;
+    return at + line_size_;
+}
+
+template <class Escape>
+char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, Escape escape) {
+    if (input.size() <= plain_input_max && is_plain(input)) {
+        if (quoted) {
+            *at++ = '"';
+        }
+        at = put(at, input);
+        if (quoted) {
+            *at++ = '"';
+        }
+        return at;
+    }
+    out_.commit(at);
+    escape(out_, input);
+    return out_.reserve(record_room);
+}
+
+// Each record is written in place into the output buffer: the fixed parts as copies of literals,
+// the notations straight from the value.
 void RecordWriter::write(std::size_t line, std::string_view input, const esn::Identifier& id) {
     const esn::Esn* esn = std::get_if<esn::Esn>(&id);
     const esn::Meid* meid = std::get_if<esn::Meid>(&id);
-    const std::string_view kind = esn != nullptr ? "ESN" : "MEID";
-    const char hex_check = meid != nullptr ? meid->hex_check_digit() : '\0';
-    const char decimal_check = meid != nullptr ? meid->decimal_check_digit() : '\0';
+    char* at = out_.reserve(record_room);
     switch (format_) {
     case Format::text:
         if (!first_) {
-            out_.push_back('\n');
+            *at++ = '\n';
         }
-        out_.append(kind);
-        out_.push_back(' ');
-        append_escaped(out_, input);
-        out_.push_back('\n');
+        at = esn != nullptr ? put(at, "ESN ") : put(at, "MEID ");
+        at = put_input(at, input, false, append_escaped);
+        *at++ = '\n';
         if (esn != nullptr) {
-            text_esn("", *esn, true);
+            at = text_esn(at, *esn, esn_labels);
+            at = put_code(put(at, manufacturer_label), esn->manufacturer());
+            if (esn->is_pseudo()) {
+                at = put(put(put(at, " ("), pseudo_note), ")");
+            }
+            *at++ = '\n';
         } else {
-            text_label("", "hex");
-            out_.append(meid->hex());
-            out_.append(", check digit ");
-            out_.push_back(meid->hex_check_digit());
-            out_.push_back('\n');
-            text_label("", "decimal");
-            out_.append(meid->decimal());
-            out_.append(", check digit ");
-            out_.push_back(meid->decimal_check_digit());
-            out_.push_back('\n');
-            text_esn("pseudo-ESN ", meid->pseudo_esn(), false);
+            at = meid->put_hex(put(at, meid_hex_label));
+            at = put(at, ", check digit ");
+            *at++ = meid->hex_check_digit();
+            *at++ = '\n';
+            at = meid->put_decimal(put(at, meid_decimal_label));
+            at = put(at, ", check digit ");
+            *at++ = meid->decimal_check_digit();
+            *at++ = '\n';
+            at = text_esn(at, meid->pseudo_esn(), pseudo_esn_labels);
         }
         break;
     case Format::csv:
-        append_number(out_, line);
-        out_.push_back(',');
-        append_csv_field(out_, kind);
-        out_.push_back(',');
-        append_csv_field(out_, input);
-        out_.push_back(',');
+        at = put_line(at, line);
+        at = esn != nullptr ? put(at, ",\"ESN\",") : put(at, ",\"MEID\",");
+        at = put_input(at, input, true, append_csv_field);
+        *at++ = ',';
         if (esn != nullptr) {
-            csv_esn(*esn);
-            out_.append(",,,,,");
+            at = put(csv_esn(at, *esn), ",,,,,");
             if (esn->is_pseudo()) {
-                append_csv_field(out_, pseudo_note);
+                at = put(put(put(at, "\""), pseudo_note), "\"");
             }
         } else {
-            csv_esn(meid->pseudo_esn());
-            out_.push_back(',');
-            append_csv_field(out_, meid->hex());
-            out_.push_back(',');
-            append_csv_field(out_, std::string_view(&hex_check, 1));
-            out_.push_back(',');
-            append_csv_field(out_, meid->decimal());
-            out_.push_back(',');
-            append_csv_field(out_, std::string_view(&decimal_check, 1));
-            out_.push_back(',');
-            append_csv_field(out_, pseudo_note);
+            at = put(csv_esn(at, meid->pseudo_esn()), ",\"");
+            at = put(meid->put_hex(at), "\",\"");
+            *at++ = meid->hex_check_digit();
+            at = put(at, "\",\"");
+            at = put(meid->put_decimal(at), "\",\"");
+            *at++ = meid->decimal_check_digit();
+            at = put(put(put(at, "\",\""), pseudo_note), "\"");
         }
-        out_.append(",\n");
+        at = put(at, ",\n");
         break;
     case Format::json:
-        out_.append("{\"line\":");
-        append_number(out_, line);
-        out_.push_back(',');
-        json_field(out_, "kind", kind);
-        out_.push_back(',');
-        json_field(out_, "input", input);
-        out_.push_back(',');
+        at = put_line(put(at, "{\"line\":"), line);
+        at = esn != nullptr ? put(at, ",\"kind\":\"ESN\",\"input\":")
+                            : put(at, ",\"kind\":\"MEID\",\"input\":");
+        at = put_input(at, input, true, append_json_string);
         if (esn != nullptr) {
-            json_key(out_, "esn");
-            json_esn(*esn, true);
+            at = json_esn(put(at, ",\"esn\":"), *esn, true);
         } else {
-            json_key(out_, "meid");
-            out_.push_back('{');
-            json_field(out_, "hex", meid->hex());
-            out_.push_back(',');
-            json_field(out_, "hex_check_digit", std::string_view(&hex_check, 1));
-            out_.push_back(',');
-            json_field(out_, "decimal", meid->decimal());
-            out_.push_back(',');
-            json_field(out_, "decimal_check_digit", std::string_view(&decimal_check, 1));
-            out_.append("},");
-            json_key(out_, "pseudo_esn");
-            json_esn(meid->pseudo_esn(), false);
+            at = meid->put_hex(put(at, ",\"meid\":{\"hex\":\""));
+            at = put(at, "\",\"hex_check_digit\":\"");
+            *at++ = meid->hex_check_digit();
+            at = meid->put_decimal(put(at, "\",\"decimal\":\""));
+            at = put(at, "\",\"decimal_check_digit\":\"");
+            *at++ = meid->decimal_check_digit();
+            at = json_esn(put(at, "\"},\"pseudo_esn\":"), meid->pseudo_esn(), false);
         }
-        out_.append("}\n");
+        at = put(at, "}\n");
         break;
     }
+    out_.commit(at);
     first_ = false;
 }
 

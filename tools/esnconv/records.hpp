@@ -6,6 +6,7 @@
 #include "esn/ids.hpp"
 #include "output.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -36,14 +37,24 @@ class RecordWriter {
     void follow_records() { first_ = false; }
 
   private:
-    void text_label(std::string_view prefix, std::string_view label);
-    void text_esn(std::string_view prefix, esn::Esn esn, bool show_manufacturer);
-    void csv_esn(esn::Esn esn);
-    void json_esn(esn::Esn esn, bool with_manufacturer);
+    // The input at `at` in the buffer as it is when it needs no escape; otherwise through escape,
+    // after which room is reserved again. Returns where the record goes on.
+    template <class Escape>
+    char* put_input(char* at, std::string_view input, bool quoted, Escape escape);
+
+    // The line number in decimal at `at`; returns its end.
+    char* put_line(char* at, std::size_t line);
+    // Counts up the digits, and their copy at `at`, by one; false when they are all nines.
+    bool count_up_line(char* at);
 
     Format format_;
     OutputBuffer& out_;
     bool first_ = true;
+    // The decimal text of the line number last written: consecutive lines, the usual case, only
+    // count up its last digits instead of dividing it again.
+    std::array<char, 20> line_digits_{};
+    std::size_t line_size_ = 0;
+    std::size_t line_ = 0;
 };
 
 } // namespace esnconv
