@@ -227,10 +227,12 @@ TEST_F(DiskAudio, DeviceSoundsTheQueueInOrderWithExactLengths) {
     expect_tones(found, {{875, 0.5}, {1750, 0.5}, {100, 5}, {1000, 2}, {2000, 3}}, 1, "");
     ASSERT_EQ(found.size(), 5U);
     // The file holds every sample the clock counted, so a tone queued while idle starts at the
-    // very sample that now() was when it was queued.
+    // sample that now() was when it was queued, or, when the device took its next buffer between
+    // that reading and the queuing, right after that buffer.
     const SquareWaveSynth samples_of{rate, 1};
-    EXPECT_NEAR(static_cast<double>(found[0].start),
-                static_cast<double>(samples_of.to_samples(first.start)), 1.0);
+    const std::int64_t asked = samples_of.to_samples(first.start);
+    EXPECT_GE(found[0].start, asked);
+    EXPECT_LE(found[0].start, asked + SdlAudio::buffer_samples);
     EXPECT_GE(found[0].start, samples_of.to_samples(milliseconds(30)));
     EXPECT_NEAR(static_cast<double>(found[1].start - found[0].start),
                 static_cast<double>(samples_of.to_samples(milliseconds(80))), rate / 100.0)
