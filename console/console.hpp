@@ -23,7 +23,8 @@ class Console {
   public:
     virtual ~Console() = default;
 
-    // 640 x 480, 16 colours, cleared to colour 0; 80 x 30 text cells of 8 x 16 pixels; cursor (1, 1).
+    // 640 x 480, 16 colours, cleared to colour 0; 80 x 30 text cells of 8 x 16 pixels; cursor (1,
+    // 1).
     virtual void set_mode_graphics() = 0;
     // 80 x 25 text, light grey (7) on black, cursor (1, 1).
     virtual void set_mode_text() = 0;

@@ -10,7 +10,9 @@ struct Field {
     int low_bit;
     int width_bits;
 
-    [[nodiscard]] constexpr std::uint32_t max() const { return (std::uint32_t{1} << width_bits) - 1; }
+    [[nodiscard]] constexpr std::uint32_t max() const {
+        return (std::uint32_t{1} << width_bits) - 1;
+    }
     [[nodiscard]] constexpr std::uint32_t get(std::uint32_t esn) const {
         return (esn >> low_bit) & max();
     }
