@@ -51,6 +51,11 @@ std::size_t utf8_sequence(std::string_view text) {
     return length;
 }
 
+// Printable ASCII that neither the text escaping nor JSON changes.
+bool is_plain_ascii(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
+}
+
 // Length of the leading characters that need no escape.
 template <class Plain>
 std::size_t plain_run(std::string_view text, Plain plain) {
@@ -76,9 +81,7 @@ void json_field(OutputBuffer& out, std::string_view key, std::string_view value)
 
 void append_escaped(OutputBuffer& out, std::string_view text) {
     while (!text.empty()) {
-        const std::size_t plain = plain_run(text, [](unsigned char byte) {
-            return byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
-        });
+        const std::size_t plain = plain_run(text, is_plain_ascii);
         out.append(text.substr(0, plain));
         text.remove_prefix(plain);
         if (text.empty()) {
@@ -143,9 +146,7 @@ void append_csv_field(OutputBuffer& out, std::string_view text) {
 void append_json_string(OutputBuffer& out, std::string_view text) {
     out.push_back('"');
     while (!text.empty()) {
-        const std::size_t plain = plain_run(text, [](unsigned char byte) {
-            return byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
-        });
+        const std::size_t plain = plain_run(text, is_plain_ascii);
         out.append(text.substr(0, plain));
         text.remove_prefix(plain);
         if (text.empty()) {
