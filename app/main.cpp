@@ -1,9 +1,9 @@
 #include "app/cli.hpp"
 #include "app/converter.hpp"
 #include "app/version.hpp"
-#include "console/sdl_audio.hpp"
-#include "console/sdl_window.hpp"
-#include "console/terminal_console.hpp"
+#include "console/sdl/sdl_audio.hpp"
+#include "console/sdl/sdl_window.hpp"
+#include "console/terminal/terminal_console.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@ add_executable(sdl_audio_tests
     sdl_audio_test.cpp
     sdl_tone_analysis.cpp
 )
-target_link_libraries(sdl_audio_tests PRIVATE console GTest::gtest_main)
+target_link_libraries(sdl_audio_tests PRIVATE console_sdl GTest::gtest_main)
 gtest_discover_tests(sdl_audio_tests PROPERTIES TIMEOUT 60)
 
 # Helpers for tests on a private X server (Xvfb, xdotool, xwd).
@@ -18,10 +18,10 @@ if(PARVONITE_SANITIZE)
 endif()
 
 add_executable(sdl_window_demo sdl_window_demo.cpp sdl_demo_screen.cpp)
-target_link_libraries(sdl_window_demo PRIVATE console)
+target_link_libraries(sdl_window_demo PRIVATE console_sdl)
 
 add_executable(sdl_window_tests sdl_window_test.cpp sdl_demo_screen.cpp)
-target_link_libraries(sdl_window_tests PRIVATE console sdl_x11_harness SDL2::SDL2 GTest::gtest_main)
+target_link_libraries(sdl_window_tests PRIVATE console_sdl sdl_x11_harness SDL2::SDL2 GTest::gtest_main)
 target_compile_definitions(sdl_window_tests PRIVATE
     PARVONITE_WINDOW_DEMO="$<TARGET_FILE:sdl_window_demo>"
     PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
@@ -31,7 +31,7 @@ gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)
 # The program itself in its window and on the disk sound driver.
 if(TARGET parvonite AND TARGET app)
     add_executable(sdl_program_tests sdl_program_test.cpp sdl_tone_analysis.cpp)
-    target_link_libraries(sdl_program_tests PRIVATE app console sdl_x11_harness GTest::gtest_main)
+    target_link_libraries(sdl_program_tests PRIVATE app console_sdl sdl_x11_harness GTest::gtest_main)
     target_compile_definitions(sdl_program_tests PRIVATE
         PARVONITE_PROGRAM="$<TARGET_FILE:parvonite>"
         PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")

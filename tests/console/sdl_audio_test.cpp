@@ -1,7 +1,7 @@
 // The sound backend: the square-wave renderer on its own, then the real SDL device through SDL's
 // disk driver, which writes every sample the device takes into a file.
 
-#include "console/sdl_audio.hpp"
+#include "console/sdl/sdl_audio.hpp"
 #include "sdl_tone_analysis.hpp"
 #include "support/temp_dir.hpp"
 

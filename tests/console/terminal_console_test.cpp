@@ -3,7 +3,7 @@
 // colours included. Every test has its own tmux server (socket) and folder, so that they can
 // run in parallel. Waits poll the screen with a bounded timeout.
 
-#include "console/terminal_console.hpp"
+#include "console/terminal/terminal_console.hpp"
 #include "support/temp_dir.hpp"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // panel with text on it, a row of the 16 colours, the smiley, a text full of escape sequences,
 // and a line that shows every key polled. Esc switches to text mode, prints a farewell and ends.
 
-#include "console/terminal_console.hpp"
+#include "console/terminal/terminal_console.hpp"
 #include "console/tones.hpp"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "console/font.hpp"
-#include "console/terminal_mapping.hpp"
+#include "console/terminal/terminal_mapping.hpp"
 #include "console/utf8.hpp"
 
 #include <gtest/gtest.h>

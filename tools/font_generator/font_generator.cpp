@@ -3,7 +3,7 @@
 //
 //   font_generator FONT.psf.gz OUTPUT.cpp
 
-#include "console/psf_font.hpp"
+#include "font_generator/psf_font.hpp"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "console/sdl_window.hpp"
+#include "console/sdl/sdl_window.hpp"
 
 #include "console/font.hpp"
-#include "console/sdl_keys.hpp"
+#include "console/sdl/sdl_keys.hpp"
 
 #include <SDL.h>
 #include <array>

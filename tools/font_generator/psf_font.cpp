@@ -1,4 +1,4 @@
-#include "console/psf_font.hpp"
+#include "font_generator/psf_font.hpp"
 
 #include <algorithm>
 #include <cstdio>

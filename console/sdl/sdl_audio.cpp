@@ -1,4 +1,4 @@
-#include "console/sdl_audio.hpp"
+#include "console/sdl/sdl_audio.hpp"
 
 #include <SDL.h>
 #include <algorithm>

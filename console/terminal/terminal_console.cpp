@@ -3,9 +3,9 @@
 // library where it knows the terminal's sequences and by terminal_mapping where it does not, and
 // a signal handler puts the terminal back on the ways out that skip the destructor.
 
-#include "console/terminal_console.hpp"
+#include "console/terminal/terminal_console.hpp"
 
-#include "console/terminal_mapping.hpp"
+#include "console/terminal/terminal_mapping.hpp"
 #include "console/utf8.hpp"
 
 #include <algorithm>

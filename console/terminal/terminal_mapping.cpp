@@ -1,4 +1,4 @@
-#include "console/terminal_mapping.hpp"
+#include "console/terminal/terminal_mapping.hpp"
 
 #include "console/font.hpp"
 
