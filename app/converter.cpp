@@ -135,13 +135,15 @@ bool Converter::poll_once() {
     if (!running_) {
         return false;
     }
-    const std::string key = console_.poll_key();
-    if (++state_.poll_counter == polls_per_ticker_step) {
+    // The console may wait for a key up to the message line's next step, never past it.
+    const console::Poll poll = console_.poll_key(polls_per_ticker_step - state_.poll_counter);
+    state_.poll_counter += poll.polls;
+    if (state_.poll_counter >= polls_per_ticker_step) {
         state_.poll_counter = 0;
         ticker_.advance_ticker(console_);
     }
-    if (!key.empty() && is_accepted(key.front())) {
-        handle_key(key);
+    if (!poll.key.empty() && is_accepted(poll.key.front())) {
+        handle_key(poll.key);
     }
     return running_;
 }

@@ -19,6 +19,12 @@ class InputFile {
     virtual std::optional<unsigned char> read_char() = 0;
 };
 
+// What one call of poll_key gave.
+struct Poll {
+    std::string key;
+    int polls = 1;
+};
+
 class Console {
   public:
     virtual ~Console() = default;
@@ -39,9 +45,11 @@ class Console {
     // Fills top_left..bottom_right (corners included) with fill, then draws a one-pixel frame in
     // border on the rectangle one pixel larger on every side.
     virtual void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) = 0;
-    // Returns at once (waiting at most about a millisecond): empty when no key waits, one
+    // Waits for a key, at most until max_polls (1 or more) keyboard polls of a millisecond each
+    // have passed, and returns what came with the number of polls that passed, 1 to max_polls
+    // (a key that is waiting returns at once, as one poll). The key is empty when none came, one
     // character for an ordinary key, two (code 0 first) for an extended key.
-    virtual std::string poll_key() = 0;
+    virtual Poll poll_key(int max_polls) = 0;
     // Queues a tone of 37-32767 Hz; length in the PC's units (0.5 lasts 27.5 ms). Waits while the
     // queue is full.
     virtual void play_tone(int freq_hz, double length) = 0;

@@ -28,7 +28,7 @@ void HeadlessConsole::push_idle(int polls) {
     }
 }
 
-std::string HeadlessConsole::poll_key() {
+Poll HeadlessConsole::poll_key(int /*max_polls*/) {
     clock.advance(poll_time);
     if (script_.empty()) {
         return {};
@@ -38,7 +38,7 @@ std::string HeadlessConsole::poll_key() {
     if (next.key.size() == 1) {
         next.key[0] = apply_caps_lock(next.key[0], next.shift_held);
     }
-    return next.key;
+    return Poll{std::move(next.key), 1};
 }
 
 void HeadlessConsole::write_png(const std::filesystem::path& path) const {

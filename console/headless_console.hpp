@@ -3,6 +3,7 @@
 // recorded, and the screen can be dumped as text or written as a PNG. For tests and tools.
 
 #include "console/model_console.hpp"
+#include "console/poll_schedule.hpp"
 #include "console/tones.hpp"
 
 #include <deque>
@@ -39,7 +40,7 @@ struct HeadlessParts {
 class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole {
   public:
     // One poll waits up to this long on a real console; here it advances the fake clock.
-    static constexpr Duration poll_time = std::chrono::milliseconds(1);
+    static constexpr Duration poll_time = PollSchedule::poll_time;
 
     HeadlessConsole() : ModelConsole(clock, sink) {}
 
@@ -52,9 +53,9 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
     // Polls that find no key waiting.
     void push_idle(int polls = 1);
 
-    // The next scripted item: empty for an idle poll or when the script is exhausted. Every
-    // poll advances the clock by poll_time.
-    std::string poll_key() override;
+    // The next scripted item, as one poll: empty for an idle poll or when the script is
+    // exhausted. Every poll advances the clock by poll_time.
+    Poll poll_key(int max_polls) override;
     [[nodiscard]] bool script_done() const { return script_.empty(); }
 
     [[nodiscard]] FakeClock& fake_clock() { return clock; }

@@ -435,7 +435,7 @@ void WindowConsole::show() {
     w.shown_version = s.version();
 }
 
-std::string WindowConsole::poll_key() {
+Poll WindowConsole::poll_key(int max_polls) {
     Impl& w = *impl_;
     show();
     if (w.keys.empty() && w.window != nullptr) {
@@ -448,12 +448,13 @@ std::string WindowConsole::poll_key() {
         }
         show();
     }
+    const int polls = polls_.take(max_polls);
     if (w.keys.empty()) {
-        return "";
+        return Poll{{}, polls};
     }
     std::string key = std::move(w.keys.front());
     w.keys.pop_front();
-    return key;
+    return Poll{std::move(key), polls};
 }
 
 bool WindowConsole::take_events() {

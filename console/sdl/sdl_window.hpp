@@ -3,6 +3,7 @@
 // its events. SDL's types stay in the .cpp file.
 
 #include "console/model_console.hpp"
+#include "console/poll_schedule.hpp"
 
 #include <memory>
 #include <string>
@@ -18,8 +19,8 @@ class WindowConsole final : public ModelConsole {
     ~WindowConsole() override;
 
     // Shows what changed, handles the window's events and waits at most about a millisecond
-    // for one. Closing the window counts as Esc.
-    std::string poll_key() override;
+    // for one; the polls are counted on the steady clock. Closing the window counts as Esc.
+    Poll poll_key(int max_polls) override;
     // Shows the screen first: the call may wait for the tone queue, and what was printed before
     // it belongs on screen while the earlier tones sound.
     void play_tone(int freq_hz, double length) override;
@@ -41,6 +42,8 @@ class WindowConsole final : public ModelConsole {
     bool take_events();
 
     std::unique_ptr<Impl> impl_;
+    SteadyClock steady_;
+    PollSchedule polls_{steady_};
 };
 
 // Opens the window, twice the screen's size when the desktop has room for it, else at its

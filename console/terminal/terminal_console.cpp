@@ -401,24 +401,25 @@ std::string TerminalConsole::read_key() {
     return td::key_for_char(static_cast<char32_t>(ch));
 }
 
-std::string TerminalConsole::poll_key() {
+Poll TerminalConsole::poll_key(int max_polls) {
     if (!active_) {
         return {};
     }
     if (input_ended_) {
-        return std::string(esc_key);
+        return Poll{std::string(esc_key), polls_.take(max_polls)};
     }
     if (screen().version() != drawn_version_) {
         redraw();
     }
     std::string key = read_key();
+    const int polls = polls_.take(max_polls);
     if (key.size() == 1) {
         key[0] = apply_caps_lock(key[0], false); // a terminal does not tell about Shift
     }
     if (too_small_ && key != esc_key) {
-        return {};
+        return Poll{{}, polls};
     }
-    return key;
+    return Poll{std::move(key), polls};
 }
 
 void TerminalConsole::write_text_screen() const {

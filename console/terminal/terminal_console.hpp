@@ -3,6 +3,7 @@
 // the terminal's colours, keys read from the terminal, the terminal put back on every way out.
 
 #include "console/model_console.hpp"
+#include "console/poll_schedule.hpp"
 #include "console/tones.hpp"
 
 #include <array>
@@ -26,10 +27,10 @@ class TerminalConsole final : public ModelConsole {
     TerminalConsole& operator=(const TerminalConsole&) = delete;
     ~TerminalConsole() override;
 
-    // Redraws what changed, then waits up to a millisecond for a key. End of input counts as
-    // Esc. While the terminal is too small for the screen only Esc gets through: the other keys
-    // would edit a form the user cannot see.
-    std::string poll_key() override;
+    // Redraws what changed, then waits up to a millisecond for a key; the polls are counted on
+    // the steady clock. End of input counts as Esc. While the terminal is too small for the
+    // screen only Esc gets through: the other keys would edit a form the user cannot see.
+    Poll poll_key(int max_polls) override;
     // Gives the terminal back; in text mode the screen's text is then written to the normal
     // terminal, where it stays for the user.
     void end_program() override;
@@ -51,6 +52,8 @@ class TerminalConsole final : public ModelConsole {
     bool input_closed();
     void write_text_screen() const;
 
+    SteadyClock steady_;
+    PollSchedule polls_{steady_};
     bool active_ = false;
     bool utf8_ = false;
     bool input_ended_ = false;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace app::testing {
 namespace {
@@ -323,6 +326,58 @@ TEST(ConverterTest, MessageLineFirstShowsAfter2000Polls) {
     EXPECT_NE(form.row_text(23), "");
     EXPECT_EQ(form.cell(23, 23).color, console::color::light_magenta);
     EXPECT_EQ(form.state().poll_counter, 0);
+}
+
+// A console whose every poll waits as long as it may, or a fixed number of polls, and that
+// records how long it was allowed to wait.
+class WaitingConsole final : public console::ModelConsole {
+  public:
+    explicit WaitingConsole(int polls_per_wait)
+        : ModelConsole(clock_, sink_), per_wait_(polls_per_wait) {}
+    console::Poll poll_key(int max_polls) override {
+        budgets.push_back(max_polls);
+        return console::Poll{{}, std::min(max_polls, per_wait_)};
+    }
+    std::vector<int> budgets;
+
+  private:
+    console::FakeClock clock_;
+    console::SilentSink sink_;
+    int per_wait_;
+};
+
+TEST(ConverterTest, PollsThatWaitCountEveryPollTheyStandFor) {
+    // 700 polls a wait: the third wait may last only the 600 polls left before the step.
+    WaitingConsole console(700);
+    Converter converter(console, "1.0.0");
+    converter.start();
+    converter.poll_once();
+    converter.poll_once();
+    EXPECT_EQ(converter.state().poll_counter, 1400);
+    converter.poll_once();
+    EXPECT_EQ(console.budgets, (std::vector<int>{2000, 1300, 600}));
+    EXPECT_EQ(converter.state().poll_counter, 0) << "the step came on the 2000th poll";
+    converter.poll_once();
+    EXPECT_EQ(console.budgets.back(), 2000);
+}
+
+TEST(ConverterTest, AnIdleConsoleWaitsFromOneMessageToTheNext) {
+    WaitingConsole console(polls_per_ticker_step);
+    Converter converter(console, "1.0.0");
+    converter.start();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i) {
+        converter.poll_once();
+        std::istringstream dump(console::dump_text(console.screen(), false));
+        std::string line;
+        for (int row = 1; row <= 23; ++row) {
+            std::getline(dump, line);
+        }
+        lines.push_back(line);
+    }
+    EXPECT_NE(lines[0], "") << "one wait of 2000 polls shows the first message";
+    EXPECT_NE(lines[1], lines[0]) << "the next wait the second";
+    EXPECT_NE(lines[2], lines[1]);
 }
 
 TEST(ConverterTest, ColumnOfEachBufferPosition) {

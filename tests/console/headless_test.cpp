@@ -27,10 +27,10 @@ TEST(HeadlessKeys, ScriptIsPolledInOrder) {
     const std::string expected[] = {"8", "2", "", "", std::string{'\0', '\x48'}, "\x1b", "\r"};
     for (const auto& key : expected) {
         EXPECT_FALSE(console.script_done());
-        EXPECT_EQ(console.poll_key(), key);
+        EXPECT_EQ(console.poll_key(1).key, key);
     }
     EXPECT_TRUE(console.script_done());
-    EXPECT_EQ(console.poll_key(), "") << "an exhausted script polls as idle";
+    EXPECT_EQ(console.poll_key(1).key, "") << "an exhausted script polls as idle";
     EXPECT_EQ(console.fake_clock().now(), milliseconds(8)) << "one millisecond per poll";
 }
 
@@ -57,7 +57,7 @@ TEST(HeadlessKeys, CapsLockAppliesToLetters) {
         console.push_keys(c.typed, c.shift);
         std::string delivered;
         while (!console.script_done()) {
-            delivered += console.poll_key();
+            delivered += console.poll_key(1).key;
         }
         EXPECT_EQ(delivered, c.delivered)
             << "caps " << c.caps << ", shift " << c.shift << ", typed " << c.typed;
@@ -68,7 +68,7 @@ TEST(HeadlessKeys, CapsLockLeavesExtendedKeysAlone) {
     HeadlessConsole console;
     console.caps_lock_on();
     console.push_extended('a'); // a scan code that happens to be a letter's code
-    EXPECT_EQ(console.poll_key(), (std::string{'\0', 'a'}));
+    EXPECT_EQ(console.poll_key(1).key, (std::string{'\0', 'a'}));
 }
 
 TEST(HeadlessConsoleTest, BeepInTextSoundsAShortTone) {
@@ -85,7 +85,7 @@ TEST(HeadlessConsoleTest, RecordsTonesWithTheirStart) {
     HeadlessConsole console;
     console.push_idle(5);
     for (int i = 0; i < 5; ++i) {
-        (void)console.poll_key();
+        (void)console.poll_key(1).key;
     }
     console.play_tone(1750, 0.5);
     console.play_tone(1000, 2);
@@ -130,7 +130,7 @@ TEST(HeadlessConsoleTest, EveryScreenOperationReportsAChange) {
     console.set_mode_text();
     EXPECT_TRUE(changed("set_mode_text"));
     console.play_tone(440, 1);
-    (void)console.poll_key();
+    (void)console.poll_key(1).key;
     EXPECT_EQ(console.screen_changes(), last) << "tones and keys leave the screen alone";
 }
 

@@ -21,7 +21,7 @@ int main() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int keys = 0;
     while (std::chrono::steady_clock::now() < until) {
-        const std::string key = con->poll_key();
+        const std::string key = con->poll_key(1).key;
         if (key == "\x1b") {
             con->set_mode_text();
             con->clear_screen();

@@ -76,7 +76,7 @@ int main() {
     draw(*con);
     int count = 0;
     for (;;) {
-        const std::string key = con->poll_key();
+        const std::string key = con->poll_key(1).key;
         if (key.empty()) {
             continue;
         }

@@ -64,7 +64,7 @@ class CheckingConsole final : public console::Console {
         ++prints;
     }
     void draw_panel(console::Pixel, console::Pixel, int, int) override {}
-    std::string poll_key() override { return {}; }
+    console::Poll poll_key(int) override { return {}; }
     void play_tone(int, double) override {}
     void caps_lock_on() override {}
     void end_program() override {}

@@ -1,0 +1,31 @@
+#pragma once
+// Keyboard polls counted against a clock, one every millisecond, so that what hangs on a count of
+// polls (the message line's pace) keeps to time however long each wait for a key really took.
+
+#include "console/tones.hpp"
+
+#include <chrono>
+
+namespace console {
+
+class PollSchedule {
+  public:
+    static constexpr Duration poll_time = std::chrono::milliseconds(1);
+
+    // The schedule starts at the clock's present time.
+    explicit PollSchedule(Clock& clock);
+
+    // When max_polls more polls will have passed: the latest a poll may wait for a key.
+    [[nodiscard]] Duration deadline(int max_polls) const;
+    // Counts the polls that passed since the last call, at least 1 (a poll happened) and at most
+    // max_polls. A schedule that fell further behind than that (the program was held up, the
+    // machine slept) drops the excess, so that it never runs through polls to catch up.
+    int take(int max_polls);
+
+  private:
+    Clock& clock_;
+    Duration start_;
+    long long counted_ = 0;
+};
+
+} // namespace console
