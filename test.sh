@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitizer builds and runs every test of both; installs what a fresh
-# Debian machine lacks first.
+# Builds the web site, the release and the sanitizer builds and runs every test of them;
+# installs what a fresh Debian machine lacks first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_TEST_PACKAGES[@]}"
+ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_TEST_PACKAGES[@]}" \
+    "${PARVONITE_WEB_PACKAGES[@]}"
 
 jobs=$(nproc)
+# The site first: the release build's browser tests run against it.
+echo "=== web build"
+cmake --preset web
+cmake --build --preset web -j "${jobs}"
 for preset in release sanitize; do
     echo "=== ${preset} build"
     cmake --preset "${preset}"

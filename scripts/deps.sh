@@ -19,6 +19,12 @@ PARVONITE_TEST_PACKAGES=(
     dpkg-dev file
 )
 
+# What the web build and its browser tests need.
+PARVONITE_WEB_PACKAGES=(
+    emscripten
+    chromium chromium-driver python3-selenium
+)
+
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do

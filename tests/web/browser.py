@@ -1,0 +1,73 @@
+"""Test support for the web pages: the site served on 127.0.0.1 and a headless Chromium driving
+it, with everything the page logs collected. Runs under Debian's /usr/bin/python3, whose
+Selenium drives Debian's chromium through chromium-driver."""
+
+import contextlib
+import functools
+import http.server
+import os
+import shutil
+import threading
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    requests = None  # set per server: every path the page asked for
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass
+
+    def do_GET(self):
+        if self.requests is not None:
+            self.requests.append(self.path)
+        super().do_GET()
+
+
+@contextlib.contextmanager
+def serve(site_dir):
+    """Serves site_dir on a free port of 127.0.0.1; yields (base_url, requested_paths)."""
+    requests = []
+    handler = functools.partial(type("Handler", (_QuietHandler,), {"requests": requests}),
+                                directory=os.fspath(site_dir))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/", requests
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def find_chromium():
+    """Chromium from PARVONITE_CHROMIUM, else the PATH."""
+    configured = os.environ.get("PARVONITE_CHROMIUM")
+    found = configured or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not found:
+        raise RuntimeError("chromium not found: install Debian's chromium or set PARVONITE_CHROMIUM")
+    return found
+
+
+def start_chromium(user_data_dir, width=1400, height=1000):
+    """A headless Chromium with a fresh profile that reaches nothing but the test's server."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = find_chromium()
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+                 f"--window-size={width},{height}", f"--user-data-dir={user_data_dir}"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver_path = os.environ.get("PARVONITE_CHROMEDRIVER") or shutil.which("chromedriver")
+    service = Service(executable_path=driver_path) if driver_path else Service()
+    return webdriver.Chrome(service=service, options=options)
+
+
+def page_errors(driver):
+    """What the page logged as errors or warnings since the last call."""
+    return [entry for entry in driver.get_log("browser")
+            if entry.get("level") in ("SEVERE", "WARNING")]
