@@ -15,6 +15,8 @@
 
 namespace {
 
+// The JavaScript below is kept as written.
+// clang-format off
 // Fetches name from the page's folder, at most limit bytes of it (the reader stops there too):
 // its size, with the bytes in *data (malloc'd), or -1 when the server has no such file.
 EM_ASYNC_JS(int, fetch_file, (const char* name, double limit, void** data), {
@@ -51,6 +53,8 @@ EM_ASYNC_JS(int, fetch_file, (const char* name, double limit, void** data), {
         return -1; // offline, or refused: the built-in messages
     }
 });
+
+// clang-format on
 
 std::optional<std::string> fetch_message_file(const std::string& name) {
     void* data = nullptr;

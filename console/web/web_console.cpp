@@ -13,6 +13,8 @@ namespace console::web {
 
 namespace {
 
+// The JavaScript below is kept as written.
+// clang-format off
 // The page's side. Its state lives in Module.web, where the page's scripts and its tests read it:
 // the tones scheduled on the AudioContext, the polls counted, when the canvas was drawn.
 EM_JS(void, js_init, (), {
@@ -42,7 +44,7 @@ EM_JS(void, js_init, (), {
             return;
         }
         try {
-            if (w.audio == = null) {
+            if (w.audio === null) {
                 const Context = window.AudioContext || window.webkitAudioContext;
                 if (!Context) {
                     return;
@@ -51,7 +53,7 @@ EM_JS(void, js_init, (), {
                 w.gain = w.audio.createGain();
                 w.gain.gain.value = 0.25;
                 w.gain.connect(w.audio.destination);
-            } else if (w.audio.state == = 'suspended') {
+            } else if (w.audio.state === 'suspended') {
                 w.audio.resume().catch(function(){});
             }
         } catch (e) {
@@ -63,12 +65,12 @@ EM_JS(void, js_init, (), {
     // The tone clock in seconds: the context's while it runs, else the page's. Whenever the source
     // changes, the offset keeps the clock continuous; it never goes back.
     w.raw = function(src) {
-        return src == = 'ctx' ? w.audio.currentTime : performance.now() / 1000;
+        return src === 'ctx' ? w.audio.currentTime : performance.now() / 1000;
     };
     w.now = function() {
         w.last = Math.max(w.last, w.raw(w.src) + w.offset);
-        const src = w.audio != = null&& w.audio.state == = 'running' ? 'ctx' : 'perf';
-        if (src != = w.src) {
+        const src = w.audio !== null && w.audio.state === 'running' ? 'ctx' : 'perf';
+        if (src !== w.src) {
             w.offset = w.last - w.raw(src);
             w.src = src;
         }
@@ -82,7 +84,7 @@ EM_JS(double, js_now, (), { return Module.web.now(); });
 EM_JS(void, js_schedule_tone, (int freq_hz, double start_s, double stop_s), {
     const w = Module.web;
     w.now();
-    if (w.src != = 'ctx') {
+    if (w.src !== 'ctx') {
         return; // before the context runs the tones are silent
     }
     const context = w.audio;
@@ -141,7 +143,7 @@ EM_ASYNC_JS(void, js_wait, (double ms, int for_key), {
             w.waiting = false;
             resolve();
         };
-        w.waiting = for_key != = 0;
+        w.waiting = for_key !== 0;
     });
 });
 
@@ -169,7 +171,7 @@ EM_JS(void, js_draw, (const void* rgba, int width_px, int height_px), {
     }
     w.draws += 1;
     w.lastDrawAt = performance.now();
-    if (w.formAt == = null) {
+    if (w.formAt === null) {
         w.formAt = w.lastDrawAt;
     }
 });
@@ -190,6 +192,8 @@ EM_JS(void, js_finished, (), {
         again.focus();
     }
 });
+
+// clang-format on
 
 class MemoryInputFile final : public InputFile {
   public:
