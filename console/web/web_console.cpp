@@ -31,6 +31,7 @@ EM_JS(void, js_init, (), {
         wake : null,
         waiting : false,
         polls : 0,
+        pressed : 0,
         draws : 0,
         formAt : null,
         lastDrawAt : null,
@@ -149,6 +150,7 @@ EM_ASYNC_JS(void, js_wait, (double ms, int for_key), {
 
 EM_JS(void, js_wake, (), {
     const w = Module.web;
+    w.pressed += 1;
     w.waiting = false;
     if (w.wake) {
         w.wake(); // the waiting program resumes after this handler, never inside it
