@@ -40,8 +40,10 @@ EM_JS(void, js_init, (), {
     Module.web = w;
     // A browser lets an AudioContext run only after a user gesture: the first key or click
     // creates it, or resumes it when the browser suspended it.
-    w.gesture = function() {
-        if (w.ended) {
+    w.gesture = function(event) {
+        // Esc is no gesture to a browser: a context made then would stay suspended, with a warning.
+        const active = !navigator.userActivation || navigator.userActivation.isActive;
+        if (w.ended || !active || (event.type === 'keydown' && event.key === 'Escape')) {
             return;
         }
         try {
