@@ -79,7 +79,7 @@ EM_JS(void, js_init, (), {
         }
         return w.last;
     };
-    w.now();
+    w.startedAt = w.now(); // where the keyboard polls begin to be counted
 });
 
 EM_JS(double, js_now, (), { return Module.web.now(); });
@@ -220,6 +220,8 @@ class MemoryInputFile final : public InputFile {
     std::size_t next_ = 0;
 };
 
+constexpr std::size_t max_waiting_keys = 64;
+
 double to_seconds(Duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -315,7 +317,9 @@ std::unique_ptr<InputFile> WebConsole::open_file(const std::string& name) {
 }
 
 void WebConsole::press(char key) {
-    if (ended()) {
+    // A full buffer drops the key, as a PC keyboard's does; the program takes keys far faster
+    // than anyone types them, so only a flood fills it.
+    if (ended() || keys_.size() >= max_waiting_keys) {
         return;
     }
     keys_.push_back(key);

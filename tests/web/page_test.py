@@ -207,6 +207,22 @@ class PageTest(unittest.TestCase):
             with tempfile.TemporaryDirectory() as empty:
                 (_, _, builtin), _ = run_headless(empty, [], step * POLLS_PER_STEP, 0)
             self.assertNotEqual(shown, builtin, f"step {step} shows the served file's entry")
+        # A poll a millisecond on the page's own clock, counted when each wait ends (at most one
+        # step's worth of polls later).
+        polls, elapsed_ms = self.driver.execute_script(
+            "return [Module.web.polls, (Module.web.now() - Module.web.startedAt) * 1000];")
+        self.assertLessEqual(polls, elapsed_ms + 1)
+        self.assertGreaterEqual(polls, elapsed_ms - POLLS_PER_STEP - 1)
+
+    def test_keys_before_any_gesture_sound_silently(self):
+        # A script's key event is no user gesture: the page may not start its sound for it.
+        self.driver.execute_script(
+            "window.dispatchEvent(new KeyboardEvent('keydown', {key: '5'}));")
+        self.wait_idle(1)
+        page, _, recorded = self.assert_screen(["5"], 1)
+        self.assertEqual([r[0] for r in recorded], [875])
+        self.assertEqual(page["tones"], [])
+        self.assertIsNone(self.driver.execute_script("return Module.web.audio;"))
 
     def test_keys_the_form_does_not_use_go_to_the_browser(self):
         self.driver.execute_script(
