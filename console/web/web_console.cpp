@@ -35,18 +35,18 @@ EM_JS(void, js_init, (), {
         draws : 0,
         formAt : null,
         lastDrawAt : null,
-        ended : false
+        ended : false,
+        audioPending : false
     };
     Module.web = w;
     // A browser lets an AudioContext run only after a user gesture: the first key or click
-    // creates it, or resumes it when the browser suspended it.
-    w.gesture = function(event) {
-        // Esc is no gesture to a browser: a context made then would stay suspended, with a warning.
-        const active = !navigator.userActivation || navigator.userActivation.isActive;
-        if (w.ended || !active || (event.type === 'keydown' && event.key === 'Escape')) {
-            return;
-        }
+    // creates it, or resumes it when the browser suspended it. Making one takes long enough to
+    // hold up a frame, so it is made after the frame that shows the key's result.
+    w.startAudio = function() {
         try {
+            if (w.ended) {
+                return;
+            }
             if (w.audio === null) {
                 const Context = window.AudioContext || window.webkitAudioContext;
                 if (!Context) {
@@ -62,6 +62,22 @@ EM_JS(void, js_init, (), {
         } catch (e) {
             // No sound: the tones keep their timing silently.
         }
+    };
+    w.gesture = function(event) {
+        // Esc is no gesture to a browser: a context made then would stay suspended, with a warning.
+        const active = !navigator.userActivation || navigator.userActivation.isActive;
+        const escape = event.type === 'keydown' && event.key === 'Escape';
+        if (w.ended || !active || escape || w.audioPending ||
+            (w.audio !== null && w.audio.state !== 'suspended')) {
+            return;
+        }
+        w.audioPending = true;
+        requestAnimationFrame(function() {
+            setTimeout(function() {
+                w.audioPending = false;
+                w.startAudio();
+            }, 0);
+        });
     };
     window.addEventListener('keydown', w.gesture, true);
     window.addEventListener('pointerdown', w.gesture, true);
