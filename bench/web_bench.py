@@ -22,17 +22,16 @@ import browser  # noqa: E402
 READY = ("return typeof Module !== 'undefined' && Module.web !== undefined && "
          "Module.web.formAt !== null && Module.web.waiting;")
 
-# Frames as the page runs them, keydowns as they arrive and the canvas's drawings, on the
-# page's clock.
+# Keydowns (when made, and when this listener, after the page's, ran) and the canvas's drawings,
+# on the page's clock.
 WATCH = """
-window.bench = {frames: [], keys: [], draws: []};
+window.bench = {keys: [], draws: []};
 const put = CanvasRenderingContext2D.prototype.putImageData;
 CanvasRenderingContext2D.prototype.putImageData = function (...args) {
   bench.draws.push(performance.now());
   return put.apply(this, args);
 };
-window.addEventListener('keydown', e => bench.keys.push(e.timeStamp), true);
-(function frame() { bench.frames.push(performance.now()); requestAnimationFrame(frame); })();
+window.addEventListener('keydown', e => bench.keys.push([e.timeStamp, performance.now()]), true);
 """
 
 
@@ -72,12 +71,14 @@ def measure_keys(driver, url, keys):
         # A digit and its deletion: the row never fills, so no key waits for the tones.
         ActionChains(driver).send_keys("1" if i % 2 == 0 else "-").perform()
         wait(driver, f"return Module.web.draws > {draws} && Module.web.waiting;")
-        key_at, draws, frames = driver.execute_script(
-            "return [bench.keys[bench.keys.length - 1], bench.draws, bench.frames];")
+        (key_at, handled_at), draws = driver.execute_script(
+            "return [bench.keys[bench.keys.length - 1], bench.draws];")
         # The key's own drawing, not a later step of the message line.
         drawn_at = min(d for d in draws if d >= key_at)
         latencies.append(drawn_at - key_at)
-        if not any(key_at < f < drawn_at for f in frames):
+        # This listener runs after the page's, in the same task: a drawing made by then is on
+        # the canvas before the browser can render another frame.
+        if drawn_at <= handled_at:
             next_frame += 1
         time.sleep(0.06)  # let the key's tone end
     return latencies, next_frame
@@ -121,7 +122,8 @@ def main():
     print(f"form on the canvas after navigation, {len(times)} cold loads: "
           f"median {statistics.median(times):.0f} ms, slowest {max(times):.0f} ms")
     print(f"key to canvas, {len(latencies)} keys: median {statistics.median(latencies):.1f} ms, "
-          f"slowest {max(latencies):.1f} ms; in the next frame: {next_frame} of {len(latencies)}")
+          f"slowest {max(latencies):.1f} ms from the key event's time stamp; drawn in the task "
+          f"that delivered the key (so in the next frame): {next_frame} of {len(latencies)}")
     if errors:
         print(f"the page logged: {errors}")
     if args.picture:
