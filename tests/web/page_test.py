@@ -173,6 +173,7 @@ class PageTest(unittest.TestCase):
         page, _, _ = self.assert_screen([], 0)
         self.assertLess(page["polls"], POLLS_PER_STEP * 100)  # a sanity bound on the counter
         self.assertIn("/kesmit", self.requests)
+        self.assertNotIn("/favicon.ico", self.requests)  # the page declares its icon
         self.assertIsNotNone(self.driver.execute_script("return Module.web.formAt;"))
 
     def test_hex_entry_screen_and_tones(self):
@@ -213,6 +214,21 @@ class PageTest(unittest.TestCase):
             "return [Module.web.polls, (Module.web.now() - Module.web.startedAt) * 1000];")
         self.assertLessEqual(polls, elapsed_ms + 1)
         self.assertGreaterEqual(polls, elapsed_ms - POLLS_PER_STEP - 1)
+
+    def test_screen_is_shown_at_the_largest_whole_multiple_that_fits(self):
+        size = self.driver.get_window_size()
+        try:
+            # Headless Chromium has one device pixel to the CSS pixel; the keypad takes ~120.
+            for width, height, scale in ((1500, 1400, 2), (900, 900, 1)):
+                self.driver.set_window_size(width, height)
+                self.wait_for(
+                    "const c = document.getElementById('screen');"
+                    "const box = c.getBoundingClientRect();"
+                    f"return box.width === {640 * scale} && box.height === {480 * scale} &&"
+                    "  box.bottom <= innerHeight && getComputedStyle(c).imageRendering === 'pixelated';",
+                    f"the screen at {scale}x in a {width} x {height} window")
+        finally:
+            self.driver.set_window_size(size["width"], size["height"])
 
     def test_keys_before_any_gesture_sound_silently(self):
         # A script's key event is no user gesture: the page may not start its sound for it.
