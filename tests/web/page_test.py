@@ -50,7 +50,7 @@ for (let i = 0; i < rgb.length; i += 0x8000) {
 }
 const w = Module.web;
 return {rgb: btoa(text), width: canvas.width, height: canvas.height, polls: w.polls,
-        tones: w.tones, ended: w.ended};
+        tones: w.tones, lead: w.lead, ended: w.ended};
 """
 
 
@@ -148,12 +148,13 @@ class PageTest(unittest.TestCase):
         self.assertEqual(rest.strip(b"\0"), b"", "below the text screen")
         return page, expected, tones
 
-    def assert_tones(self, scheduled, recorded):
+    def assert_tones(self, scheduled, recorded, lead):
         """The tones on the context's clock are the tone queue's record: same frequencies and
         lengths, the same offset from the queue's clock, never overlapping, never in the past,
         and back to back wherever a tone was queued before the one ahead of it ended."""
         self.assertEqual([t["freq"] for t in scheduled], [r[0] for r in recorded])
         offset = scheduled[0]["start"] - scheduled[0]["queueStart"]
+        back_to_back = 0
         for i, (tone, (_, start_ns, end_ns)) in enumerate(zip(scheduled, recorded)):
             where = f"tone {i} ({tone['freq']} Hz)"
             self.assertAlmostEqual(tone["stop"] - tone["start"], (end_ns - start_ns) / 1e9,
@@ -164,10 +165,14 @@ class PageTest(unittest.TestCase):
             if i > 0:
                 before = scheduled[i - 1]
                 self.assertGreaterEqual(tone["start"], before["stop"] - 1e-6, where)
-                queued_early = tone["queueStart"] - (tone["start"] - tone["scheduledAt"]) \
-                    < before["queueStop"]
+                # When the page scheduled it, on the queue's clock (tones start lead later).
+                queued_at = tone["scheduledAt"] + lead + tone["queueStart"] - tone["start"]
+                queued_early = queued_at < before["queueStop"] - 1e-6
                 if recorded[i][1] == recorded[i - 1][2] and queued_early:
                     self.assertAlmostEqual(tone["start"], before["stop"], delta=1e-6, msg=where)
+                    back_to_back += 1
+        # At least the completion tones, queued in one step behind the key's tone.
+        self.assertGreaterEqual(back_to_back, 2)
 
     def test_start_up_screen(self):
         page, _, _ = self.assert_screen([], 0)
@@ -183,7 +188,7 @@ class PageTest(unittest.TestCase):
         self.wait_idle(8)
         page, _, recorded = self.assert_screen(["82BC614E"], 8)
         self.assertEqual(len(recorded), 10)  # eight key tones and the two completion tones
-        self.assert_tones(page["tones"], recorded)
+        self.assert_tones(page["tones"], recorded, page["lead"])
 
     def test_amps_entry_that_does_not_fit(self):
         self.start_sound()
@@ -192,7 +197,7 @@ class PageTest(unittest.TestCase):
         page, expected, recorded = self.assert_screen(["{enter}", "25600000000"], 12)
         self.assertGreater(red_pixels(expected), 0, "BAD ESN! in red")
         self.assertIn(100, [r[0] for r in recorded])  # the low tone
-        self.assert_tones(page["tones"], recorded)
+        self.assert_tones(page["tones"], recorded, page["lead"])
 
     def test_keypad_types_the_same_keys(self):
         for key in ("enter", "1", "3", "0", "minus", "a"):
