@@ -130,6 +130,8 @@ EM_JS(void, js_schedule_tone, (int freq_hz, double start_s, double stop_s), {
     }
     w.tones.push({
         freq : freq_hz,
+        type : osc.type,
+        gain : w.gain.gain.value,
         start : start,
         stop : stop,
         queueStart : start_s,

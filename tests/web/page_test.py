@@ -153,6 +153,7 @@ class PageTest(unittest.TestCase):
         lengths, the same offset from the queue's clock, never overlapping, never in the past,
         and back to back wherever a tone was queued before the one ahead of it ended."""
         self.assertEqual([t["freq"] for t in scheduled], [r[0] for r in recorded])
+        self.assertEqual({(t["type"], t["gain"]) for t in scheduled}, {("square", 0.25)})
         offset = scheduled[0]["start"] - scheduled[0]["queueStart"]
         back_to_back = 0
         for i, (tone, (_, start_ns, end_ns)) in enumerate(zip(scheduled, recorded)):
@@ -244,6 +245,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual([r[0] for r in recorded], [875])
         self.assertEqual(page["tones"], [])
         self.assertIsNone(self.driver.execute_script("return Module.web.audio;"))
+
+    def test_without_a_message_file_the_built_in_messages_show(self):
+        bare = os.path.join(self._tmp.name, "bare")
+        shutil.copytree(SITE_DIR, bare, ignore=shutil.ignore_patterns("kesmit"))
+        with browser.serve(bare) as (url, _):
+            self.driver.get(url)
+            self.wait_for(f"return typeof Module !== 'undefined' && Module.web !== undefined && "
+                          f"Module.web.polls >= {POLLS_PER_STEP};", "the first message")
+            with tempfile.TemporaryDirectory() as empty:
+                self.assert_screen([], 0, cwd=empty)
+            # The browser reports the missing file; the page itself logs nothing.
+            errors = browser.page_errors(self.driver)
+            self.assertTrue(all("kesmit" in e["message"] and "404" in e["message"]
+                                for e in errors), errors)
 
     def test_keys_the_form_does_not_use_go_to_the_browser(self):
         self.driver.execute_script(
