@@ -1,0 +1,135 @@
+"""Measures the converter's page in headless Chromium against a server on this machine: the bytes
+of all its files gzipped, how soon after navigation the form is on the canvas (cold loads, the
+cache off), and when a key's result reaches the canvas relative to the page's frames. Optionally
+saves a picture of the page. Prints the figures; asserts nothing.
+
+Usage: web_bench.py SITE_DIR [--loads N] [--keys N] [--picture PNG]"""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import browser  # noqa: E402
+
+READY = ("return typeof Module !== 'undefined' && Module.web !== undefined && "
+         "Module.web.formAt !== null && Module.web.waiting;")
+
+# Keydowns (when made, and when this listener, after the page's, ran) and the canvas's drawings,
+# on the page's clock.
+WATCH = """
+window.bench = {keys: [], draws: []};
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  bench.draws.push(performance.now());
+  return put.apply(this, args);
+};
+window.addEventListener('keydown', e => bench.keys.push([e.timeStamp, performance.now()]), true);
+"""
+
+
+def wait(driver, script, timeout=20):
+    WebDriverWait(driver, timeout, poll_frequency=0.005).until(lambda d: d.execute_script(script))
+
+
+def site_size(site, requested):
+    sizes = {}
+    for path in sorted(set(requested)):
+        name = path.lstrip("/") or "index.html"
+        with open(os.path.join(site, name), "rb") as f:
+            sizes[name] = len(gzip.compress(f.read(), compresslevel=9))
+    return sizes
+
+
+def measure_start_up(driver, url, loads):
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    times = []
+    for _ in range(loads):
+        driver.get("about:blank")
+        driver.get(url)
+        wait(driver, READY)
+        times.append(driver.execute_script("return Module.web.formAt;"))
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+    return times
+
+
+def measure_keys(driver, url, keys):
+    driver.get(url)
+    wait(driver, READY)
+    driver.execute_script(WATCH)
+    latencies, next_frame = [], 0
+    for i in range(keys):
+        draws = driver.execute_script("return Module.web.draws;")
+        # A digit and its deletion: the row never fills, so no key waits for the tones.
+        ActionChains(driver).send_keys("1" if i % 2 == 0 else "-").perform()
+        wait(driver, f"return Module.web.draws > {draws} && Module.web.waiting;")
+        (key_at, handled_at), draws = driver.execute_script(
+            "return [bench.keys[bench.keys.length - 1], bench.draws];")
+        # The key's own drawing, not a later step of the message line.
+        drawn_at = min(d for d in draws if d >= key_at)
+        latencies.append(drawn_at - key_at)
+        # This listener runs after the page's, in the same task: a drawing made by then is on
+        # the canvas before the browser can render another frame.
+        if drawn_at <= handled_at:
+            next_frame += 1
+        time.sleep(0.06)  # let the key's tone end
+    return latencies, next_frame
+
+
+def take_picture(site, path):
+    with tempfile.TemporaryDirectory() as profile, browser.serve(site) as (url, _):
+        driver = browser.start_chromium(profile, width=760, height=820)
+        try:
+            driver.get(url)
+            wait(driver, READY)
+            ActionChains(driver).send_keys("\ue007" + "13012345678").perform()
+            wait(driver, "return Module.web.polls >= 2000 && Module.web.waiting;")
+            driver.save_screenshot(path)
+        finally:
+            driver.quit()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("--loads", type=int, default=20)
+    parser.add_argument("--keys", type=int, default=40)
+    parser.add_argument("--picture")
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as profile, browser.serve(args.site) as (url, requested):
+        driver = browser.start_chromium(profile)
+        try:
+            times = measure_start_up(driver, url, args.loads)
+            sizes = site_size(args.site, requested)
+            latencies, next_frame = measure_keys(driver, url, args.keys)
+            errors = browser.page_errors(driver)
+        finally:
+            driver.quit()
+
+    print("files (gzip -9):")
+    for name, size in sizes.items():
+        print(f"  {name:16} {size:8d} bytes")
+    print(f"  {'all':16} {sum(sizes.values()):8d} bytes = {sum(sizes.values()) / 1024:.1f} KiB")
+    print(f"form on the canvas after navigation, {len(times)} cold loads: "
+          f"median {statistics.median(times):.0f} ms, slowest {max(times):.0f} ms")
+    print(f"key to canvas, {len(latencies)} keys: median {statistics.median(latencies):.1f} ms, "
+          f"slowest {max(latencies):.1f} ms from the key event's time stamp; drawn in the task "
+          f"that delivered the key (so in the next frame): {next_frame} of {len(latencies)}")
+    if errors:
+        print(f"the page logged: {errors}")
+    if args.picture:
+        take_picture(args.site, args.picture)
+        print(f"picture: {args.picture}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the web site (the converter's page) and serves it on this machine only, at
+# http://127.0.0.1:PORT/ (8000 unless given); installs what a fresh Debian machine lacks first.
+# Any static web server can serve build/web as it is; this one is Python's, stopped with Ctrl+C.
+set -euo pipefail
+cd "$(dirname "$0")"
+port=${1:-8000}
+if ! [[ $port =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    echo "usage: $0 [PORT]" >&2
+    exit 2
+fi
+source scripts/deps.sh
+ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_WEB_PACKAGES[@]}"
+
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$(nproc)" >/dev/null
+echo "The converter is served at http://127.0.0.1:${port}/ (Ctrl+C stops)"
+# Debian's python3: the one on the PATH may be another.
+exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"
