@@ -12,6 +12,10 @@ namespace esnconv {
 
 enum class Origin { argument, line };
 
+// The longest line converted: a longer one is an error ("line too long"). Also the size of the
+// blocks that standard input is read in.
+inline constexpr std::size_t line_capacity = std::size_t{1} << 20;
+
 class Converter {
   public:
     Converter(Format format, OutputBuffer& out, OutputBuffer& err);

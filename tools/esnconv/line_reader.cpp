@@ -1,5 +1,7 @@
 #include "line_reader.hpp"
 
+#include "output.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -66,7 +68,7 @@ std::size_t count_line_ends(std::string_view text, bool after_cr) {
 }
 
 LineReader::LineReader(int fd, std::size_t capacity, std::function<void()> before_read)
-    : fd_(fd), capacity_(capacity), buffer_(std::make_unique_for_overwrite<char[]>(capacity + 1)),
+    : fd_(fd), capacity_(capacity), buffer_(uninitialised_chars(capacity + 1)),
       buffer_size_(capacity + 1), before_read_(std::move(before_read)) {}
 
 bool LineReader::fill() {

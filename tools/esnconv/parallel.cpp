@@ -28,7 +28,7 @@ constexpr std::size_t block_errors = std::size_t{1} << 12;
 // A block of whole lines and what one thread makes of it.
 struct Block {
     // Not zeroed: only what is read is looked at.
-    std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(block_input);
+    std::unique_ptr<char[]> input = uninitialised_chars(block_input);
     std::size_t room = block_input; // the size of input
     std::size_t size = 0;           // bytes of lines in input
     std::size_t first_line = 1;
@@ -159,7 +159,7 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
     const auto fill = [&](Block& block) {
         // Room for what is carried over and a read of a whole block after it.
         const auto grow = [&](std::size_t room, std::size_t kept) {
-            auto input = std::make_unique_for_overwrite<char[]>(room);
+            auto input = uninitialised_chars(room);
             std::copy(block.input.get(), block.input.get() + kept, input.get());
             block.input = std::move(input);
             block.room = room;
