@@ -157,11 +157,19 @@ class ConvertPage(unittest.TestCase):
         self.assertEqual(by_line["16"][12], "manufacturer code 256 is out of range 0-255")
         self.assertEqual(by_line["18"][12], "wrong check digit 3, expected F")
         self.assertEqual(by_line["21"][1:4], ["CA266D8A", "ESN", "CA266D8A"])
+        # Every cell has its header: the column groups span the row's cells.
         headers = self.driver.execute_script(
-            "return [...document.querySelectorAll('#results thead th')]"
-            ".map(cell => cell.scope + ':' + cell.textContent);")
-        self.assertEqual(len(headers), len(FIELDS))
-        self.assertTrue(all(header.startswith("col:") for header in headers), headers)
+            "return [...document.querySelectorAll('#results thead tr')].map(row => [...row.cells]"
+            ".map(cell => [cell.scope, cell.colSpan, cell.rowSpan, cell.textContent]));")
+        self.assertEqual(sum(span for _, span, _, _ in headers[0]), len(FIELDS))
+        self.assertEqual(sum(1 for _, _, rows, _ in headers[0] if rows == 2) + len(headers[1]),
+                         len(FIELDS))
+        self.assertTrue(all(scope == ("col" if span == 1 else "colgroup")
+                            for row in headers for scope, span, _, _ in row), headers)
+        row_headers = self.driver.execute_script(
+            "return [...document.querySelectorAll('#results tbody tr')]"
+            ".map(row => row.cells[0].tagName + ':' + row.cells[0].scope);")
+        self.assertEqual(set(row_headers), {"TH:row"})
 
     def download_both(self):
         """The two files, downloaded with the keyboard alone: from the text area to each link,

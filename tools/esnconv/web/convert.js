@@ -82,6 +82,8 @@ function showTable(jsonLines) {
       const cell = document.createElement(column === 0 ? 'th' : 'td');
       if (column === 0) {
         cell.scope = 'row';
+      } else if (column === 12) {
+        cell.className = 'reason';
       }
       cell.textContent = String(value);
       row.append(cell);
