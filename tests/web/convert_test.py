@@ -171,6 +171,17 @@ class ConvertPage(unittest.TestCase):
             ".map(row => row.cells[0].tagName + ':' + row.cells[0].scope);")
         self.assertEqual(set(row_headers), {"TH:row"})
 
+    def test_read_by_a_screen_reader(self):
+        page = self.driver.execute_script("""
+            const area = document.getElementById('identifiers');
+            const counts = document.getElementById('counts');
+            return [area.labels.length && area.labels[0].textContent,
+                    counts.getAttribute('role'), counts.getAttribute('aria-live'),
+                    document.querySelector('#results caption').textContent.trim(),
+                    document.documentElement.lang];""")
+        self.assertEqual(page, ["Identifiers, one a line", "status", "polite",
+                                "Results, a row for each line that is not blank", "en"])
+
     def download_both(self):
         """The two files, downloaded with the keyboard alone: from the text area to each link,
         and Enter."""
