@@ -171,6 +171,20 @@ class ConvertPage(unittest.TestCase):
             ".map(row => row.cells[0].tagName + ':' + row.cells[0].scope);")
         self.assertEqual(set(row_headers), {"TH:row"})
 
+    def test_typing_converts_as_the_text_changes(self):
+        area = self.driver.find_element(By.ID, "identifiers")
+        area.send_keys("82BC614")
+        self.wait_for(lambda: self.counts() == "0 lines converted, 1 line did not.")
+        self.assertEqual(self.table()[0][12], "wrong length: 7 digits; an ESN has 8 hex or 11 "
+                         "decimal digits, an MEID 14 hex or 18 decimal digits (one more with its "
+                         "check digit)")
+        area.send_keys("E")
+        self.wait_for(lambda: self.counts() == "1 line converted, 0 lines did not.")
+        self.assertEqual(self.table()[0][:4], ["1", "82BC614E", "ESN", "82BC614E"])
+        area.send_keys(Keys.BACKSPACE * 8)
+        self.wait_for(lambda: self.counts().startswith("No identifiers yet"))
+        self.assertEqual(self.table(), [])
+
     def test_read_by_a_screen_reader(self):
         page = self.driver.execute_script("""
             const area = document.getElementById('identifiers');
