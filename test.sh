@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_TEST_PACKAGES[@]}" \
     "${PARVONITE_WEB_PACKAGES[@]}"
+ensure_commands "${PARVONITE_WEB_COMMANDS[@]}"
 
 jobs=$(nproc)
 # The site first: the release build's browser tests run against it.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the web site (the converter's page) and serves it on this machine only, at
+# Builds the web site (the converter and the identifier page) and serves it on this machine only, at
 # http://127.0.0.1:PORT/ (8000 unless given); installs what a fresh Debian machine lacks first.
 # Any static web server can serve build/web as it is; this one is Python's, stopped with Ctrl+C.
 set -euo pipefail
@@ -11,6 +11,7 @@ if ! [[ $port =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
 fi
 source scripts/deps.sh
 ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_WEB_PACKAGES[@]}"
+ensure_commands "${PARVONITE_WEB_COMMANDS[@]}"
 
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)" >/dev/null

@@ -1,17 +1,21 @@
-# Installation beside the program's own rule (app/): a desktop entry with its icon and a man
-# page; and the Debian package that cpack -G DEB builds from the same installation.
+# Installation beside the programs' own rules (app/, tools/esnconv/): a desktop entry with its
+# icon and the man pages of parvonite and esnconv; and the Debian package that cpack -G DEB builds from the same installation.
 
-set(PARVONITE_MAN_PAGE "${PROJECT_BINARY_DIR}/packaging/parvonite.1")
-configure_file(packaging/parvonite.1.in "${PARVONITE_MAN_PAGE}" @ONLY)
 # Debian keeps man pages compressed; -n leaves out the time, so the package is reproducible.
-add_custom_command(
-    OUTPUT "${PARVONITE_MAN_PAGE}.gz"
-    COMMAND gzip -9nc "${PARVONITE_MAN_PAGE}" > "${PARVONITE_MAN_PAGE}.gz"
-    DEPENDS "${PARVONITE_MAN_PAGE}"
-    VERBATIM)
-add_custom_target(parvonite_man_page ALL DEPENDS "${PARVONITE_MAN_PAGE}.gz")
+set(man_pages)
+foreach(page parvonite esnconv)
+    set(man_page "${PROJECT_BINARY_DIR}/packaging/${page}.1")
+    configure_file(packaging/${page}.1.in "${man_page}" @ONLY)
+    add_custom_command(
+        OUTPUT "${man_page}.gz"
+        COMMAND gzip -9nc "${man_page}" > "${man_page}.gz"
+        DEPENDS "${man_page}"
+        VERBATIM)
+    list(APPEND man_pages "${man_page}.gz")
+endforeach()
+add_custom_target(parvonite_man_page ALL DEPENDS ${man_pages})
 
-install(FILES "${PARVONITE_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES ${man_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES packaging/parvonite.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES packaging/parvonite.svg
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")

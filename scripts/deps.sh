@@ -25,6 +25,17 @@ PARVONITE_WEB_PACKAGES=(
     chromium chromium-driver python3-selenium
 )
 
+# Commands of the web build that a Node.js from elsewhere may bring along (its own npm): each
+# installed from Debian only when the command is missing, as "command:package".
+PARVONITE_WEB_COMMANDS=(npm:npm)
+
+ensure_commands() {
+    local entry
+    for entry in "$@"; do
+        command -v "${entry%%:*}" >/dev/null || ensure_packages "${entry#*:}"
+    done
+}
+
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do

@@ -88,6 +88,37 @@ TEST(Esnconv, CsvFromStandardInputKeepsLineNumbers) {
                   "\"14/05/06/33468\",130,,,,,,\n");
 }
 
+// A line ends at LF, CR LF or a lone CR, on one thread and on several; the line numbers count
+// lines that way, and a line of blanks between two CRs is blank.
+TEST(Esnconv, EveryLineEndEndsALine) {
+    const std::string input = "82BC614E\r\n"
+                              "12G45678\r"
+                              "130/12345678\n"
+                              " \t\r"
+                              "\r\n"
+                              "\r"
+                              "A10000009296F2\r";
+    for (const std::string jobs : {"1", "4"}) {
+        const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
+        EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
+        EXPECT_EQ(result.err, "line 2: \"12G45678\": G is not a hex digit\n") << "jobs " << jobs;
+        EXPECT_EQ(result.out,
+                  csv_header +
+                      "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
+                      "\"14/05/06/33468\",130,,,,,,\n"
+                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"G is not a hex digit\"\n"
+                      "3,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
+                      "\"14/05/06/33468\",130,,,,,,\n"
+                      "7,\"MEID\",\"A10000009296F2\",\"8075B7ED\",\"12807714797\","
+                      "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
+                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",\n")
+            << "jobs " << jobs;
+    }
+    const ProcessResult text = esnconv({}, "82BC614E\r130/12345678\r");
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_EQ(lines_of(text.out).size(), 13U) << text.out; // two records of six lines and a blank
+}
+
 TEST(Esnconv, JsonLinesFromStandardInput) {
     const ProcessResult result = esnconv({"--format=json"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
@@ -180,7 +211,7 @@ TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
 
 // CSV and JSON readers of Python take back exactly the input, whatever bytes it holds.
 TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
-    const std::string nasty = "a,\"b\"\r,\x01\t\\\xC3\xA9\xFF";
+    const std::string nasty = "a,\"b\"\v,\x01\t\\\xC3\xA9\xFF"; // "\r" would end the line
     const std::string input = nasty + "\n82BC614E\n";
 
     const ProcessResult csv = esnconv({"-f", "csv"}, input);
@@ -210,7 +241,7 @@ TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
                "print(ascii(records[0]['input']), records[0]['kind'], records[1]['esn']['amps'])\n",
                json.out);
     ASSERT_EQ(json_read.exit_code, 0) << json_read.err << json.out;
-    EXPECT_EQ(json_read.out, "'a,\"b\"\\r,\\x01\\t\\\\\\xe9\\ufffd' error 130/12345678\n");
+    EXPECT_EQ(json_read.out, "'a,\"b\"\\x0b,\\x01\\t\\\\\\xe9\\ufffd' error 130/12345678\n");
 }
 
 // Enough lines to cross many input and output blocks; every record checked against the library.
@@ -266,10 +297,13 @@ TEST(Esnconv, LinesLongerThanAMebibyteAreOneErrorEach) {
 TEST(Esnconv, JobsDoNotChangeTheOutput) {
     std::mt19937 random(5);
     std::string input;
+    std::size_t lines = 0;
     // Several rounds of reading for any number of threads.
     for (int i = 0; i < 150000; ++i) {
         switch (random() % 8) {
         case 0:
+            // After a line ending in "\r" this makes "\r\n", one line end.
+            lines -= static_cast<std::size_t>(!input.empty() && input.back() == '\r');
             input += "\n";
             break;
         case 1:
@@ -278,6 +312,9 @@ TEST(Esnconv, JobsDoNotChangeTheOutput) {
         case 2:
             input += esn::Meid(random()).decimal().str() + "\r\n";
             break;
+        case 4:
+            input += esn::Meid(random()).hex().str() + "\r";
+            break;
         case 3:
             input += esn::Esn(static_cast<std::uint32_t>(random())).tacs().str() + "\n";
             break;
@@ -285,13 +322,16 @@ TEST(Esnconv, JobsDoNotChangeTheOutput) {
             input += esn::Meid(random()).hex().str() + "\n";
             break;
         }
+        ++lines;
     }
     input += "82BC614E"; // no line end
+    std::string last_record = "\n";
+    last_record.append(std::to_string(lines + 1)).append(",\"ESN\",\"82BC614E\",");
     for (const std::string format : {"text", "csv", "json"}) {
         const ProcessResult one = esnconv({"-f", format, "-j", "1"}, input);
         EXPECT_EQ(one.exit_code, 1);
         if (format == "csv") {
-            EXPECT_NE(one.out.find("\n150001,\"ESN\",\"82BC614E\","), std::string::npos)
+            EXPECT_NE(one.out.find(last_record), std::string::npos)
                 << "the last line, without its line end";
         }
         for (const std::string jobs : {"2", "7"}) {

@@ -4,6 +4,7 @@
 #include "converter.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
+#include "parallel.hpp"
 #include "records.hpp"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -86,25 +88,29 @@ TEST(Escaping, EachFormatQuotesWhatItMust) {
     }
 }
 
-// The line end is searched a word at a time: against memchr for every length and place, with the
-// bytes that differ from "\n" by a bit or by one next to it.
+// The line end is searched a word at a time: against a plain search for every length and place,
+// with the bytes that differ from "\n" or "\r" by a bit or by one next to it.
 TEST(LineReader, FindsTheFirstLineEnd) {
-    for (const char other : {'\x0B', '\x09', '\x8A', '\x00', '\x2A', 'x'}) {
-        for (std::size_t size = 0; size <= 40; ++size) {
-            for (std::size_t newline = 0; newline <= size; ++newline) {
-                std::string text(size, other);
-                if (newline < size) {
-                    text[newline] = '\n';
-                    if (newline + 3 < size) {
-                        text[newline + 3] = '\n'; // a second one after the first
+    for (const char line_end : {'\n', '\r'}) {
+        for (const char other :
+             {'\x0B', '\x09', '\x8A', '\x0C', '\x0F', '\x8D', '\x1D', '\x00', '\x2A', 'x'}) {
+            for (std::size_t size = 0; size <= 40; ++size) {
+                for (std::size_t at = 0; at <= size; ++at) {
+                    std::string text(size, other);
+                    if (at < size) {
+                        text[at] = line_end;
+                        if (at + 3 < size) {
+                            text[at + 3] = line_end == '\n' ? '\r' : '\n'; // the other one after
+                        }
                     }
+                    const char* begin = text.data();
+                    const char* end = begin + text.size();
+                    const char* expected = at < size ? begin + at : nullptr;
+                    ASSERT_EQ(esnconv::find_line_end(begin, end), expected)
+                        << "size " << size << ", line end " << static_cast<int>(line_end) << " at "
+                        << at << ", other byte "
+                        << static_cast<int>(static_cast<unsigned char>(other));
                 }
-                const char* begin = text.data();
-                const char* end = begin + text.size();
-                const auto* expected = static_cast<const char*>(std::memchr(begin, '\n', size));
-                ASSERT_EQ(esnconv::find_line_end(begin, end), expected)
-                    << "size " << size << ", line end at " << newline << ", other byte "
-                    << static_cast<int>(static_cast<unsigned char>(other));
             }
         }
     }
@@ -144,7 +150,13 @@ TEST(LineReader, SplitsLinesAcrossBlocks) {
              {"abc", {"abc"}, {}},
              {"abc\ndefgh\n", {"abc", "defgh"}, {}},
              {"abc\r\ndef\r\n\r\n", {"abc", "def", ""}, {}},
-             {"a\rb\n", {"a\rb"}, {}},
+             // A lone "\r" ends a line too, and "\r\n" is one line end, also when a read ends
+             // between its two characters.
+             {"a\rb\n", {"a", "b"}, {}},
+             {"\r\r\n\n", {"", "", ""}, {}},
+             {"12345678\r\n89\r", {"12345678", "89"}, {}},
+             {"1234567\r\n\r\n", {"1234567", ""}, {}},
+             {"123456789\r\nok\rok\r", {"12345678", "ok", "ok"}, {1}},
              {"12345678\n", {"12345678"}, {}},
              {"1234567\n89\n", {"1234567", "89"}, {}},
              // Longer than the 8-character buffer: its beginning, once, then the next line.
@@ -164,6 +176,70 @@ TEST(LineReader, SplitsLinesAcrossBlocks) {
         }
         EXPECT_EQ(too_long, row.too_long) << "content \"" << row.content << "\"";
     }
+}
+
+// A text in pieces, cut at every place: the lines and their count are those of the whole.
+TEST(LineSplitter, SplitsAtEveryLineEndAcrossPieces) {
+    const std::string text = "82BC614E\r\n12G45678\r130/12345678\n \r\r\n\rA10000009296F2";
+    const std::vector<std::string> expected = {"82BC614E", "12G45678", "130/12345678",  " ",
+                                               "",         "",         "A10000009296F2"};
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        const std::string_view first = std::string_view(text).substr(0, cut);
+        const std::string_view second = std::string_view(text).substr(cut);
+        // Pieces are whole lines, as blocks are; the end of the first is the only line end that
+        // may be split.
+        if (!first.empty() && first.back() != '\n' && first.back() != '\r') {
+            continue;
+        }
+        std::vector<std::string> lines;
+        esnconv::LineSplitter head;
+        std::string_view rest = first;
+        for (std::string_view line; head.next(rest, line);) {
+            lines.emplace_back(line);
+        }
+        const bool after_cr = !first.empty() && first.back() == '\r';
+        esnconv::LineSplitter tail(after_cr);
+        rest = second;
+        for (std::string_view line; tail.next(rest, line);) {
+            lines.emplace_back(line);
+        }
+        EXPECT_EQ(lines, expected) << "cut at " << cut;
+        EXPECT_EQ(esnconv::count_line_ends(first, false) +
+                      esnconv::count_line_ends(second, after_cr),
+                  expected.size() - 1)
+            << "cut at " << cut;
+    }
+}
+
+// Blocks of standard input are cut where a read ends: a "\r" that ends one read and the "\n" that
+// begins the next still make one line end, and the line numbers go on across them.
+TEST(ConvertInParallel, CrLfSplitBetweenReads) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([fd = fds[1]] {
+        for (const std::string_view piece : {"82BC614E\r", "\n12G45678\r", "\n\r", "\nCA266D8A"}) {
+            EXPECT_EQ(::write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            // Gives the reader the chance to cut a block here; the output is the same either way.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(fd);
+    });
+    esnconv::OutputBuffer out(64);
+    esnconv::OutputBuffer err(64);
+    const esnconv::ParallelResult result =
+        esnconv::convert_in_parallel(esnconv::Format::csv, fds[0], out, err, 2, 1024, false);
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_FALSE(result.all_converted);
+    EXPECT_EQ(result.read_error, 0);
+    std::vector<std::string> starts;
+    std::istringstream rows{std::string(out.contents())};
+    for (std::string row; std::getline(rows, row);) {
+        starts.push_back(row.substr(0, row.find(',', row.find(',') + 1)));
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"1,\"ESN\"", "2,\"error\"", "4,\"ESN\""}))
+        << out.contents();
+    EXPECT_EQ(err.contents(), "line 2: \"12G45678\": G is not a hex digit\n");
 }
 
 // What a RecordWriter makes of records, collected in memory from a buffer small enough to grow.

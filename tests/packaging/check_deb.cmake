@@ -45,7 +45,9 @@ foreach(file
         ./usr/bin/parvonite
         ./usr/share/applications/parvonite.desktop
         ./usr/share/icons/hicolor/scalable/apps/parvonite.svg
-        ./usr/share/man/man1/parvonite.1.gz)
+        ./usr/bin/esnconv
+        ./usr/share/man/man1/parvonite.1.gz
+        ./usr/share/man/man1/esnconv.1.gz)
     string(FIND "${contents}" " ${file}\n" at)
     if(at LESS 0)
         string(APPEND problems "the package lacks ${file}\n")

@@ -16,7 +16,8 @@ foreach(file
         bin/esnconv
         share/applications/parvonite.desktop
         share/icons/hicolor/scalable/apps/parvonite.svg
-        share/man/man1/parvonite.1.gz)
+        share/man/man1/parvonite.1.gz
+        share/man/man1/esnconv.1.gz)
     if(NOT EXISTS "${prefix}/${file}")
         string(APPEND problems "missing: ${file}\n")
     endif()
@@ -42,24 +43,31 @@ if(EXISTS "${prefix}/share/applications/parvonite.desktop")
     endforeach()
 endif()
 
-# The man page is gzip'd troff that names the program and its options.
-if(EXISTS "${prefix}/share/man/man1/parvonite.1.gz")
-    execute_process(COMMAND gzip -dc "${prefix}/share/man/man1/parvonite.1.gz"
-        RESULT_VARIABLE result OUTPUT_VARIABLE man)
-    if(result EQUAL 0)
-        foreach(text ".TH PARVONITE 1" "\\-\\-window" "\\-\\-terminal" "kesmit" "Esc")
-            string(FIND "${man}" "${text}" at)
-            if(at LESS 0)
-                string(APPEND problems "man page lacks: ${text}\n")
-            endif()
-        endforeach()
-        if(man MATCHES "@[A-Z_]+@")
-            string(APPEND problems "man page holds an unreplaced ${CMAKE_MATCH_0}\n")
-        endif()
-    else()
-        string(APPEND problems "the man page is not gzip'd\n")
+# The man pages are gzip'd troff that name the program and what it takes.
+foreach(page
+        "parvonite|.TH PARVONITE 1|\\-\\-window|\\-\\-terminal|kesmit|Esc"
+        "esnconv|.TH ESNCONV 1|\\-\\-format|\\-\\-jobs|EXIT STATUS|meid_decimal_check_digit|pseudo_esn|lone")
+    string(REPLACE "|" ";" page "${page}")
+    list(POP_FRONT page name)
+    set(file "${prefix}/share/man/man1/${name}.1.gz")
+    if(NOT EXISTS "${file}")
+        continue()
     endif()
-endif()
+    execute_process(COMMAND gzip -dc "${file}" RESULT_VARIABLE result OUTPUT_VARIABLE man)
+    if(NOT result EQUAL 0)
+        string(APPEND problems "the man page of ${name} is not gzip'd\n")
+        continue()
+    endif()
+    foreach(text IN LISTS page)
+        string(FIND "${man}" "${text}" at)
+        if(at LESS 0)
+            string(APPEND problems "the man page of ${name} lacks: ${text}\n")
+        endif()
+    endforeach()
+    if(man MATCHES "@[A-Z_]+@")
+        string(APPEND problems "the man page of ${name} holds an unreplaced ${CMAKE_MATCH_0}\n")
+    endif()
+endforeach()
 
 if(problems)
     message(FATAL_ERROR "installation into ${prefix}:\n${problems}")

@@ -1,5 +1,7 @@
 #include "converter.hpp"
 
+#include "line_reader.hpp"
+
 #include <array>
 #include <charconv>
 
@@ -44,6 +46,17 @@ void Converter::convert(Origin origin, std::size_t number, std::string_view text
         return;
     }
     records_.write(number, text, *parsed);
+    ++converted_;
+}
+
+void Converter::convert_lines(std::string_view text, std::size_t first_line,
+                              std::size_t line_capacity, bool after_cr) {
+    LineSplitter lines(after_cr);
+    std::size_t number = first_line;
+    for (std::string_view line; lines.next(text, line);) {
+        const bool too_long = line.size() > line_capacity;
+        convert(Origin::line, number++, too_long ? line.substr(0, line_capacity) : line, too_long);
+    }
 }
 
 void Converter::fail(Origin origin, std::size_t number, std::string_view input,

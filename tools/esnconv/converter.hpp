@@ -12,6 +12,10 @@ namespace esnconv {
 
 enum class Origin { argument, line };
 
+// The longest line converted: a longer one is an error ("line too long"). Also the size of the
+// blocks that standard input is read in.
+inline constexpr std::size_t line_capacity = std::size_t{1} << 20;
+
 class Converter {
   public:
     Converter(Format format, OutputBuffer& out, OutputBuffer& err);
@@ -20,6 +24,14 @@ class Converter {
     // Blank text (nothing but spaces and tabs) is passed over. too_long marks a line that did not
     // fit the input buffer; text is then its beginning.
     void convert(Origin origin, std::size_t number, std::string_view text, bool too_long = false);
+    // The lines of a text in memory (see LineSplitter), numbered from first_line; a line longer
+    // than line_capacity is converted as too long. after_cr: the text follows a "\r" that ended a
+    // line.
+    void convert_lines(std::string_view text, std::size_t first_line, std::size_t line_capacity,
+                       bool after_cr = false);
+
+    [[nodiscard]] std::size_t converted() const { return converted_; }
+    [[nodiscard]] std::size_t failures() const { return failures_; }
 
     [[nodiscard]] bool all_converted() const { return failures_ == 0; }
     [[nodiscard]] bool wrote_records() const { return records_.wrote_records(); }
@@ -31,6 +43,7 @@ class Converter {
     RecordWriter records_;
     OutputBuffer& out_;
     OutputBuffer& err_;
+    std::size_t converted_ = 0;
     std::size_t failures_ = 0;
 };
 

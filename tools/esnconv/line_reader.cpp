@@ -1,5 +1,7 @@
 #include "line_reader.hpp"
 
+#include "output.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -14,22 +16,59 @@ const char* find_line_end(const char* from, const char* to) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101;
         constexpr std::uint64_t highs = 0x8080808080808080;
+        // The lowest flagged byte of each is exact (a false flag needs a true one below it), so
+        // the lowest of both is the first line end.
+        const auto zero_bytes = [](std::uint64_t bytes) { return (bytes - ones) & ~bytes & highs; };
         for (; to - from >= 8; from += 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, from, 8);
-            const std::uint64_t zero_at_newline = word ^ ('\n' * ones);
-            // The lowest flagged byte is exact: a false flag needs a true one below it.
-            const std::uint64_t found = (zero_at_newline - ones) & ~zero_at_newline & highs;
+            const std::uint64_t found =
+                zero_bytes(word ^ ('\n' * ones)) | zero_bytes(word ^ ('\r' * ones));
             if (found != 0) {
                 return from + std::countr_zero(found) / 8;
             }
         }
     }
-    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
+    for (; from != to; ++from) {
+        if (*from == '\n' || *from == '\r') {
+            return from;
+        }
+    }
+    return nullptr;
+}
+
+bool LineSplitter::next(std::string_view& text, std::string_view& line) {
+    if (std::exchange(after_cr_, false) && !text.empty() && text.front() == '\n') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    const char* end = find_line_end(text.data(), text.data() + text.size());
+    if (end == nullptr) {
+        line = text;
+        text = {};
+        return true;
+    }
+    const auto length = static_cast<std::size_t>(end - text.data());
+    line = text.substr(0, length);
+    text.remove_prefix(length + 1);
+    after_cr_ = *end == '\r';
+    return true;
+}
+
+std::size_t count_line_ends(std::string_view text, bool after_cr) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        // A "\n" right after a "\r" ends no line of its own.
+        count += static_cast<std::size_t>(c == '\r' || (c == '\n' && !after_cr));
+        after_cr = c == '\r';
+    }
+    return count;
 }
 
 LineReader::LineReader(int fd, std::size_t capacity, std::function<void()> before_read)
-    : fd_(fd), capacity_(capacity), buffer_(std::make_unique_for_overwrite<char[]>(capacity + 1)),
+    : fd_(fd), capacity_(capacity), buffer_(uninitialised_chars(capacity + 1)),
       buffer_size_(capacity + 1), before_read_(std::move(before_read)) {}
 
 bool LineReader::fill() {
@@ -61,21 +100,25 @@ bool LineReader::fill() {
 
 bool LineReader::next(Line& line) {
     while (true) {
+        if (after_cr_ && begin_ < end_) {
+            after_cr_ = false;
+            begin_ += static_cast<std::size_t>(buffer_[begin_] == '\n');
+        }
         const char* start = buffer_.get() + begin_;
-        const char* newline = find_line_end(start, buffer_.get() + end_);
-        if (newline != nullptr || (eof_ && begin_ < end_) || end_ - begin_ == buffer_size_) {
+        const char* line_end = find_line_end(start, buffer_.get() + end_);
+        if (line_end != nullptr || (eof_ && begin_ < end_) || end_ - begin_ == buffer_size_) {
             const std::size_t length =
-                newline != nullptr ? static_cast<std::size_t>(newline - start) : end_ - begin_;
-            const bool was_skipping = std::exchange(skipping_, newline == nullptr && !eof_);
-            begin_ += length + (newline != nullptr ? 1 : 0);
+                line_end != nullptr ? static_cast<std::size_t>(line_end - start) : end_ - begin_;
+            const bool was_skipping = std::exchange(skipping_, line_end == nullptr && !eof_);
+            begin_ += length;
+            if (line_end != nullptr) {
+                ++begin_;
+                after_cr_ = *line_end == '\r';
+            }
             if (was_skipping) {
                 continue; // the end of a line already handed out as too long
             }
-            std::string_view text(start, std::min(length, capacity_));
-            if (!text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
-            }
-            line = Line{text, ++number_, skipping_};
+            line = Line{std::string_view(start, std::min(length, capacity_)), ++number_, skipping_};
             return true;
         }
         if (eof_ || !fill()) {

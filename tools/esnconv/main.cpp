@@ -22,8 +22,7 @@ constexpr int exit_all_converted = 0;
 constexpr int exit_some_failed = 1;
 constexpr int exit_usage = 2;
 
-// Large blocks keep the system calls few; a line longer than the input block is an error.
-constexpr std::size_t input_block = std::size_t{1} << 20;
+// Large blocks keep the system calls few.
 constexpr std::size_t output_block = std::size_t{1} << 20;
 constexpr std::size_t error_block = std::size_t{1} << 12;
 // More threads than this gain little: the output is written by one.
@@ -103,8 +102,9 @@ int main(int argc, char** argv) {
     bool stdin_failed = false; // a line converted on other threads did not convert
     const auto convert_stdin = [&] {
         if (jobs > 1 && ::isatty(STDIN_FILENO) == 0) {
-            const esnconv::ParallelResult result = esnconv::convert_in_parallel(
-                format, STDIN_FILENO, out, err, jobs, input_block, converter.wrote_records());
+            const esnconv::ParallelResult result =
+                esnconv::convert_in_parallel(format, STDIN_FILENO, out, err, jobs,
+                                             esnconv::line_capacity, converter.wrote_records());
             if (result.wrote_records) {
                 converter.follow_records();
             }
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             read_error = read_error != 0 ? read_error : result.read_error;
             return;
         }
-        esnconv::LineReader reader(STDIN_FILENO, input_block, [&] { out.flush(); });
+        esnconv::LineReader reader(STDIN_FILENO, esnconv::line_capacity, [&] { out.flush(); });
         esnconv::Line line;
         while (reader.next(line)) {
             converter.convert(esnconv::Origin::line, line.number, line.text, line.too_long);

@@ -8,7 +8,7 @@
 namespace esnconv {
 
 OutputBuffer::OutputBuffer(int fd, std::size_t capacity)
-    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+    : fd_(fd), buffer_(uninitialised_chars(capacity)), capacity_(capacity) {}
 
 OutputBuffer::OutputBuffer(std::size_t capacity) : OutputBuffer(-1, capacity) {}
 
@@ -23,7 +23,7 @@ void OutputBuffer::make_room(std::size_t size) {
     // Only memory grows as it fills; a file's buffer only for a piece larger than it.
     if (size > capacity_ - size_) {
         const std::size_t capacity = std::max(2 * capacity_, size_ + size);
-        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        auto buffer = uninitialised_chars(capacity);
         std::copy(buffer_.get(), buffer_.get() + size_, buffer.get());
         buffer_ = std::move(buffer);
         capacity_ = capacity;

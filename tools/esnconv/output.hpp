@@ -8,6 +8,12 @@
 
 namespace esnconv {
 
+// A buffer left uninitialised, as std::make_unique_for_overwrite makes it (which the web build's
+// standard library lacks): only what is written into it is read.
+inline std::unique_ptr<char[]> uninitialised_chars(std::size_t size) {
+    return std::unique_ptr<char[]>(new char[size]);
+}
+
 class OutputBuffer {
   public:
     OutputBuffer(int fd, std::size_t capacity);

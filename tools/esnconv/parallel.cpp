@@ -28,10 +28,11 @@ constexpr std::size_t block_errors = std::size_t{1} << 12;
 // A block of whole lines and what one thread makes of it.
 struct Block {
     // Not zeroed: only what is read is looked at.
-    std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(block_input);
+    std::unique_ptr<char[]> input = uninitialised_chars(block_input);
     std::size_t room = block_input; // the size of input
     std::size_t size = 0;           // bytes of lines in input
     std::size_t first_line = 1;
+    bool after_cr = false; // the block before ended in "\r", so a "\n" first belongs to it
     OutputBuffer out{block_output};
     OutputBuffer err{block_errors};
     bool all_converted = true;
@@ -45,21 +46,8 @@ void convert_block(Format format, Block& block, std::size_t line_capacity) {
     // Every text record then starts with the blank line that separates it from the record
     // before; the writer drops the first one when no record came before.
     converter.follow_records();
-    std::string_view rest(block.input.get(), block.size);
-    std::size_t number = block.first_line;
-    while (!rest.empty()) {
-        const char* newline = find_line_end(rest.data(), rest.data() + rest.size());
-        const std::size_t end =
-            newline != nullptr ? static_cast<std::size_t>(newline - rest.data()) : rest.size();
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        const bool too_long = line.size() > line_capacity; // as LineReader counts, with any "\r"
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        converter.convert(Origin::line, number++, too_long ? line.substr(0, line_capacity) : line,
-                          too_long);
-    }
+    converter.convert_lines(std::string_view(block.input.get(), block.size), block.first_line,
+                            line_capacity, block.after_cr);
     block.all_converted = converter.all_converted();
 }
 
@@ -79,9 +67,9 @@ bool input_ready(int fd) {
 }
 
 // Offset just after the last line end in text, or npos.
-std::size_t after_last_newline(const char* text, std::size_t size) {
+std::size_t after_last_line_end(const char* text, std::size_t size) {
     for (std::size_t i = size; i-- > 0;) {
-        if (text[i] == '\n') {
+        if (text[i] == '\n' || text[i] == '\r') {
             return i + 1;
         }
     }
@@ -164,13 +152,14 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
     std::size_t next_line = 1;
     bool eof = false;
     bool skipping = false; // inside the rest of a line that was too long
+    bool after_cr = false; // the lines so far ended in "\r"
 
     // Fills a block with whole lines, reading as far as the input allows without waiting but
     // waiting for at least one line; false when the input has no more.
     const auto fill = [&](Block& block) {
         // Room for what is carried over and a read of a whole block after it.
         const auto grow = [&](std::size_t room, std::size_t kept) {
-            auto input = std::make_unique_for_overwrite<char[]>(room);
+            auto input = uninitialised_chars(room);
             std::copy(block.input.get(), block.input.get() + kept, input.get());
             block.input = std::move(input);
             block.room = room;
@@ -206,17 +195,16 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
             }
             auto fresh_size = static_cast<std::size_t>(got);
             if (skipping) {
-                const auto* newline =
-                    static_cast<const char*>(std::memchr(fresh, '\n', fresh_size));
-                if (newline == nullptr) {
+                const char* line_end = find_line_end(fresh, fresh + fresh_size);
+                if (line_end == nullptr) {
                     continue;
                 }
-                const auto dropped = static_cast<std::size_t>(newline - fresh);
-                std::memmove(fresh, newline, fresh_size - dropped);
+                const auto dropped = static_cast<std::size_t>(line_end - fresh);
+                std::memmove(fresh, line_end, fresh_size - dropped);
                 fresh_size -= dropped;
                 skipping = false;
             }
-            if (const std::size_t after = after_last_newline(fresh, fresh_size);
+            if (const std::size_t after = after_last_line_end(fresh, fresh_size);
                 after != std::string_view::npos) {
                 line_start = size + after;
             }
@@ -233,9 +221,15 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
         carry.assign(lines + used, lines + size);
         block.size = used;
         block.first_line = next_line;
-        next_line += static_cast<std::size_t>(std::count(lines, lines + used, '\n'));
-        if (eof && used > 0 && lines[used - 1] != '\n') {
-            ++next_line; // the last line has no line end
+        block.after_cr = after_cr;
+        const std::string_view whole(lines, used);
+        next_line += count_line_ends(whole, after_cr);
+        if (used > 0) {
+            const char last = lines[used - 1];
+            after_cr = last == '\r';
+            if (eof && last != '\n' && last != '\r') {
+                ++next_line; // the last line has no line end
+            }
         }
         return used > 0;
     };

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Times a paste of 100,000 lines into the identifier page (build/web/convert.html) against the
+# same paste into a bare page with nothing but a text area, in headless Chromium, each in the
+# page's own clock: from the paste event to the frame after the counts show (the identifier
+# page) or after the text is in (the bare page). Prints the median of several runs and the ratio;
+# with --screenshot FILE, also writes a picture of the page with a few lines converted.
+#
+# Usage: bench/convert_page.sh [-n LINES] [-r RUNS] [--screenshot FILE] [SITE_DIR]
+# Needs Debian's python3-selenium, chromium and chromium-driver (scripts/deps.sh) and the site
+# built by the web preset.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+exec /usr/bin/python3 "$here/bench/convert_page/measure.py" "$@"

@@ -1,0 +1,142 @@
+// The identifier page: sends the text to the worker whenever it changes (one conversion at a
+// time, the newest text next), shows the counts and the first rows, and offers the files.
+const TABLE_ROWS = 1000;
+
+const input = document.getElementById('identifiers');
+const counts = document.getElementById('counts');
+const tableNote = document.getElementById('table-note');
+const rows = document.querySelector('#results tbody');
+const links = {
+  csv: document.getElementById('download-csv'),
+  json: document.getElementById('download-json'),
+};
+const number = new Intl.NumberFormat('en');
+const worker = new Worker('convert_worker.js', { type: 'module' });
+
+let sent = 0;          // the id of the text last sent
+let busy = false;      // a conversion is under way
+let changed = false;   // the text changed since it was sent
+
+function convert() {
+  if (busy) {
+    changed = true;
+    return;
+  }
+  busy = true;
+  changed = false;
+  sent += 1;
+  setFiles(null);
+  worker.postMessage({ id: sent, text: input.value, tableRows: TABLE_ROWS });
+}
+
+function setFiles(files) {
+  for (const [name, link] of Object.entries(links)) {
+    if (link.href) {
+      URL.revokeObjectURL(link.href);
+    }
+    if (files) {
+      link.href = URL.createObjectURL(files[name]);
+      link.removeAttribute('aria-disabled');
+    } else {
+      link.removeAttribute('href');
+      link.setAttribute('aria-disabled', 'true');
+    }
+  }
+}
+
+function plural(count, one, many) {
+  return `${number.format(count)} ${count === 1 ? one : many}`;
+}
+
+function setText(element, text) {
+  if (element.textContent !== text) {
+    element.textContent = text; // only a change is announced
+  }
+}
+
+// The cells of a row, from one record of esnconv's JSON Lines; columns as in its CSV.
+function cells(record) {
+  if (record.kind === 'error') {
+    return [record.line, record.input, 'error', '', '', '', '', '', '', '', '', '', record.error];
+  }
+  const esn = record.kind === 'ESN' ? record.esn : record.pseudo_esn;
+  const meid = record.meid || {};
+  const code = esn.manufacturer_code ?? Number(esn.amps.slice(0, 3));
+  return [record.line, record.input, record.kind, esn.hex, esn.decimal, esn.amps, esn.tacs, code,
+    meid.hex ?? '', meid.hex_check_digit ?? '', meid.decimal ?? '',
+    meid.decimal_check_digit ?? '', esn.note ?? ''];
+}
+
+function showTable(jsonLines) {
+  const fragment = document.createDocumentFragment();
+  for (const line of jsonLines.split('\n')) {
+    if (!line) {
+      continue;
+    }
+    const record = JSON.parse(line);
+    const row = document.createElement('tr');
+    if (record.kind === 'error') {
+      row.className = 'error';
+    }
+    cells(record).forEach((value, column) => {
+      const cell = document.createElement(column === 0 ? 'th' : 'td');
+      if (column === 0) {
+        cell.scope = 'row';
+      } else if (column === 12) {
+        cell.className = 'reason';
+      }
+      cell.textContent = String(value);
+      row.append(cell);
+    });
+    fragment.append(row);
+  }
+  rows.replaceChildren(fragment);
+}
+
+function showCounts({ converted, failed, table }) {
+  const lines = converted + failed;
+  if (lines === 0) {
+    setText(counts, 'No identifiers yet: paste or type them above, one a line.');
+  } else {
+    setText(counts, `${plural(converted, 'line', 'lines')} converted, ` +
+      `${plural(failed, 'line', 'lines')} did not.`);
+  }
+  tableNote.hidden = lines <= TABLE_ROWS;
+  tableNote.textContent = tableNote.hidden ? '' :
+    `The table shows the first ${number.format(TABLE_ROWS)} of ${number.format(lines)} rows; ` +
+    'the downloads hold every row.';
+  showTable(table);
+}
+
+worker.onmessage = ({ data }) => {
+  if (data.kind === 'counts') {
+    showCounts(data);
+    return;
+  }
+  busy = false;
+  if (data.kind === 'failure') {
+    setText(counts, `The conversion failed: ${data.message}`);
+  } else if (data.id === sent && !changed) {
+    setFiles(data);
+  }
+  if (changed) {
+    convert();
+  }
+};
+
+worker.onerror = (event) => {
+  busy = false;
+  setText(counts, `The converter could not start: ${event.message || 'unknown error'}`);
+};
+
+// A link without an href cannot be followed; this keeps a click on one that is not ready quiet.
+for (const link of Object.values(links)) {
+  link.addEventListener('click', (event) => {
+    if (!link.href) {
+      event.preventDefault();
+    }
+  });
+}
+
+input.addEventListener('input', convert);
+convert(); // a text that the browser restored, or the empty one

@@ -1,0 +1,20 @@
+// SHA-1 for the pseudo-ESN in the browser, where libcrypto is not at hand: the digest comes from
+// the page's script (@noble/hashes, see sha1_library.js), synchronously, behind the same function
+// that the native build takes from libcrypto.
+
+#include "esn/detail/sha1.hpp"
+
+#include <cstddef>
+
+extern "C" void parvonite_web_sha1(const std::uint8_t* data, std::size_t size,
+                                   std::uint8_t* digest);
+
+namespace esn::detail {
+
+std::array<std::uint8_t, 20> sha1(std::span<const std::uint8_t> data) {
+    std::array<std::uint8_t, 20> digest{};
+    parvonite_web_sha1(data.data(), data.size(), digest.data());
+    return digest;
+}
+
+} // namespace esn::detail
