@@ -34,10 +34,6 @@ namespace {
 
 // Each poll waits at most this long for a key, so that an idle program sleeps.
 constexpr int poll_wait_ms = 1;
-// How long an Esc waits for the rest of a key's escape sequence before it counts as Esc.
-constexpr int escape_delay_ms = 25;
-// The longest escape sequence read for a key the terminal library does not know.
-constexpr int max_escape_sequence = 16;
 
 constexpr std::string_view esc_key = "\x1b";
 
@@ -222,7 +218,7 @@ bool TerminalConsole::start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
-    set_escdelay(escape_delay_ms);
+    set_escdelay(td::escape_delay_ms);
     wtimeout(stdscr, poll_wait_ms);
     curs_set(0);
     leaveok(stdscr, TRUE); // the cursor is hidden: no need to move it after every update
@@ -340,41 +336,41 @@ bool TerminalConsole::input_closed() {
     return ::ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0;
 }
 
-std::string TerminalConsole::read_after_escape() {
-    wtimeout(stdscr, 0);
-    wint_t next = 0;
-    const int got = wget_wch(stdscr, &next);
-    std::string key(esc_key);
+namespace {
+
+// What one read of the library gave, for the key decoder.
+td::KeyInput key_input(int got, wint_t ch) {
+    using Kind = td::KeyInput::Kind;
     if (got == KEY_CODE_YES) {
-        if (next == KEY_RESIZE) {
-            ungetch(KEY_RESIZE);
-        } else {
-            const char* name = keyname(static_cast<int>(next));
-            key = td::key_for_name(name != nullptr ? name : "");
+        if (ch == KEY_RESIZE) {
+            return {Kind::event, 0, {}};
         }
-    } else if (got == OK && (next == L'[' || next == L'O')) {
-        // A key's sequence that the library did not recognise: read it to its end.
-        std::string seq(1, static_cast<char>(next));
-        wtimeout(stdscr, escape_delay_ms);
-        for (int i = 0; i < max_escape_sequence; ++i) {
-            wint_t ch = 0;
-            if (wget_wch(stdscr, &ch) != OK) {
-                break;
-            }
-            seq += ch < 0x80 ? static_cast<char>(ch) : '?';
-            const bool final_byte = ch >= 0x40 && ch <= 0x7e;
-            if (seq.front() == 'O' || final_byte) {
-                break;
+        const char* name = keyname(static_cast<int>(ch));
+        return {Kind::key_code, 0, name != nullptr ? name : ""};
+    }
+    if (got == OK) {
+        return {Kind::character, static_cast<char32_t>(ch), {}};
+    }
+    return {};
+}
+
+} // namespace
+
+void TerminalConsole::read_after_escape(td::KeyDecoder& decoder) {
+    while (!decoder.done()) {
+        wtimeout(stdscr, decoder.wait_ms());
+        wint_t next = 0;
+        const int got = wget_wch(stdscr, &next);
+        decoder.feed(key_input(got, next));
+        if (decoder.gave_back()) {
+            if (got == KEY_CODE_YES) {
+                ungetch(static_cast<int>(next));
+            } else {
+                unget_wch(static_cast<wchar_t>(next));
             }
         }
-        key = td::key_for_escape_sequence(seq);
-    } else if (got == OK && next == 27) {
-        unget_wch(next); // Esc twice: the second one is the next key
-    } else if (got == OK) {
-        key = td::key_for_alt_char(static_cast<char32_t>(next));
     }
     wtimeout(stdscr, poll_wait_ms);
-    return key;
 }
 
 std::string TerminalConsole::read_key() {
@@ -387,18 +383,16 @@ std::string TerminalConsole::read_key() {
         }
         return {};
     }
-    if (got == KEY_CODE_YES) {
-        if (ch == KEY_RESIZE) {
-            redraw();
-            return {};
-        }
-        const char* name = keyname(static_cast<int>(ch));
-        return td::key_for_name(name != nullptr ? name : "");
+    if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
+        redraw();
+        return {};
     }
-    if (ch == 27) {
-        return read_after_escape();
+    td::KeyDecoder decoder;
+    decoder.feed(key_input(got, ch));
+    if (!decoder.done()) {
+        read_after_escape(decoder);
     }
-    return td::key_for_char(static_cast<char32_t>(ch));
+    return decoder.key();
 }
 
 Poll TerminalConsole::poll_key(int max_polls) {

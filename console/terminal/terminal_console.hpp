@@ -4,6 +4,7 @@
 
 #include "console/model_console.hpp"
 #include "console/poll_schedule.hpp"
+#include "console/terminal/terminal_mapping.hpp"
 #include "console/tones.hpp"
 
 #include <array>
@@ -48,7 +49,8 @@ class TerminalConsole final : public ModelConsole {
     void draw_too_small(int need_rows, int need_cols);
     int color_pair(int ansi_fg, int ansi_bg);
     std::string read_key();
-    std::string read_after_escape();
+    // The reads after an Esc, until the decoder has its key.
+    void read_after_escape(terminal_detail::KeyDecoder& decoder);
     bool input_closed();
     void write_text_screen() const;
 
