@@ -42,10 +42,14 @@ constexpr std::string_view esc_key = "\x1b";
 constexpr std::array handled_signals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGABRT, SIGBUS,  SIGFPE, SIGILL};
 
+// The handlers' own stack: a stack overflow leaves no room on the thread's stack to run them.
+constexpr std::size_t signal_stack_size = 64 * 1024;
+
 // A signal handler can reach only static state, and may use only async-signal-safe calls
 // (write, tcsetattr, sigaction, raise), so what it needs to restore the terminal is prepared
-// here when the console starts: the terminal's mode before the program, and the control string
-// that leaves the program's screen. This is the backend's only global.
+// here when the console starts: the terminal's mode before the program, the control string
+// that leaves the program's screen, and the stack the handlers run on. This is the backend's
+// only global.
 struct RestoreState {
     // A console has the terminal and it needs restoring; also keeps to one console at a time.
     volatile std::sig_atomic_t armed = 0;
@@ -55,6 +59,8 @@ struct RestoreState {
     std::size_t reset_len = 0;
     std::array<struct sigaction, handled_signals.size()> previous{};
     std::array<bool, handled_signals.size()> installed{};
+    alignas(16) std::array<char, signal_stack_size> signal_stack{};
+    bool own_signal_stack = false; // set up by the console, to be taken down by it
 };
 RestoreState restore_state;
 
@@ -80,22 +86,54 @@ void uninstall_handlers() {
     }
 }
 
-// Restores the terminal, puts back the actions that were there before the console, and raises
-// the signal again, so that it ends the program with its own status (or reaches a sanitizer's
-// handler). The raised signal is blocked until the handler returns.
-void restore_and_reraise(int sig) {
+// Restores the terminal, puts back the actions that were there before the console, and lets the
+// signal take its course with them, so that it ends the program with its own status (or reaches
+// a sanitizer's handler). A fault of the program's own (a bad access, a stack overflow, a bad
+// instruction or division) happens again as the handler returns, now with the earlier action,
+// which thus sees the real fault; any other signal is raised again, blocked until the handler
+// returns.
+void restore_and_pass_on(int sig, siginfo_t* info, void* /*context*/) {
     if (restore_state.armed != 0) {
         restore_state.armed = 0;
         write_all(restore_state.fd, restore_state.reset.data(), restore_state.reset_len);
         ::tcsetattr(restore_state.fd, TCSANOW, &restore_state.shell_mode);
     }
     uninstall_handlers();
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+    // si_code is positive only for what the kernel raised for the instruction itself.
+    if (fault && info != nullptr && info->si_code > 0 && info->si_code != SI_KERNEL) {
+        return;
+    }
     ::raise(sig);
 }
 
+// The alternate stack of the thread that opens the console, which is the one that runs the
+// program; one that is there already (a sanitizer's) is used as it is.
+void install_signal_stack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+        return;
+    }
+    stack_t stack{};
+    stack.ss_sp = restore_state.signal_stack.data();
+    stack.ss_size = restore_state.signal_stack.size();
+    restore_state.own_signal_stack = ::sigaltstack(&stack, nullptr) == 0;
+}
+
+void uninstall_signal_stack() {
+    if (restore_state.own_signal_stack) {
+        stack_t disabled{};
+        disabled.ss_flags = SS_DISABLE;
+        ::sigaltstack(&disabled, nullptr);
+        restore_state.own_signal_stack = false;
+    }
+}
+
 void install_handlers() {
+    install_signal_stack();
     struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
+    action.sa_sigaction = restore_and_pass_on;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
     for (const int sig : handled_signals) {
         ::sigaddset(&action.sa_mask, sig); // one restore at a time
@@ -191,6 +229,7 @@ bool TerminalConsole::start(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         uninstall_handlers();
+        uninstall_signal_stack();
         error = term == nullptr || *term == '\0'
                     ? std::string("TERM is not set, so the terminal type is unknown")
                     : "unknown terminal type '" + std::string(term) + "'";
@@ -203,6 +242,7 @@ bool TerminalConsole::start(std::string& error) {
         endwin();
         delscreen(screen);
         uninstall_handlers();
+        uninstall_signal_stack();
         error = "the terminal '" + std::string(term != nullptr ? term : "") +
                 "' cannot move its cursor";
         return false;
@@ -250,6 +290,7 @@ void TerminalConsole::finish() {
     terminal_.reset();
     restore_state.armed = 0;
     uninstall_handlers();
+    uninstall_signal_stack();
 }
 
 void TerminalConsole::screen_changed() {

@@ -18,7 +18,9 @@ namespace console {
 // reason in error, when they are not a terminal (then nothing is touched), when the terminal
 // type is unknown or cannot move its cursor, or when another terminal console is open. The
 // terminal is restored when the console ends (end_program or destruction), on end of input, on
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT, and on a crash signal; signals then take their course.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, and on a crash signal, a stack overflow included (the
+// handlers run on an alternate stack of the thread that opens the console); signals then take
+// their course.
 std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sink,
                                                     std::string& error);
 
