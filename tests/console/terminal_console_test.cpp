@@ -563,6 +563,22 @@ TEST_F(TerminalInTmux, ShowsTheScreenReadsKeysAndRestoresTheTerminal) {
     EXPECT_EQ(text_at(lines, 2, 0, 14), "after the demo") << demo.capture();
 }
 
+// A key that ends an escape sequence the library does not know, by not belonging to it, is
+// read again as a key of its own: Enter after "Esc [ 1" is the second key, Enter.
+TEST_F(TerminalInTmux, AKeyThatCutsAnUnknownSequenceShortStillArrives) {
+    const Scenario scenario;
+    DemoInTmux demo(scenario);
+    ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
+    demo.send_literal("\x1b[1\r");
+    const auto key_line = cell_position(scenario.width, scenario.height, 20, 1);
+    const std::string expected = "Key 2: 13.";
+    EXPECT_TRUE(demo.wait_for([&] {
+        return text_at(demo.lines(), key_line.line, key_line.col, expected.size()) == expected;
+    })) << demo.capture();
+    demo.send_keys("Escape");
+    EXPECT_EQ(demo.wait_for_status(), 0);
+}
+
 TEST_F(TerminalInTmux, WithoutUtf8AndWithEightColoursShowsStandInsAndBold) {
     Scenario scenario;
     scenario.term = "xterm";
