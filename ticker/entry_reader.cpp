@@ -19,9 +19,10 @@ constexpr unsigned char comma = ',';
 constexpr unsigned char quote = '"';
 
 // The reading loop shared by strings and files: next() gives the next byte or nothing at the end,
-// add() takes an entry and returns false when no more are wanted.
+// add() takes an entry and returns false when no more are wanted. Returns whether any byte but NUL
+// was read.
 template <class Next, class Add>
-void read_all(Next&& next, Add&& add, std::size_t byte_limit, std::size_t entry_limit) {
+bool read_all(Next&& next, Add&& add, std::size_t byte_limit, std::size_t entry_limit) {
     EntryReader reader(entry_limit);
     for (std::size_t bytes = 0;; ++bytes) {
         const auto byte = bytes < byte_limit ? next() : std::nullopt;
@@ -29,10 +30,10 @@ void read_all(Next&& next, Add&& add, std::size_t byte_limit, std::size_t entry_
             if (reader.finish()) {
                 add(reader.take());
             }
-            return;
+            return reader.saw_bytes();
         }
         if (reader.feed(*byte) && !add(reader.take())) {
-            return;
+            return true;
         }
     }
 }
@@ -42,6 +43,7 @@ void read_all(Next&& next, Add&& add, std::size_t byte_limit, std::size_t entry_
 bool EntryReader::feed(unsigned char byte) {
     completed_ = false;
     if (byte != nul) {
+        saw_bytes_ = true;
         process(byte);
     }
     return completed_;
@@ -186,17 +188,17 @@ std::vector<std::string> read_entries(std::string_view bytes, std::size_t max_en
     return entries;
 }
 
-void read_messages(console::InputFile& file, MessageList& list, std::size_t byte_limit,
+bool read_messages(console::InputFile& file, MessageList& list, std::size_t byte_limit,
                    std::size_t entry_limit) {
     if (list.full()) {
-        return;
+        return true;
     }
-    read_all([&] { return file.read_char(); },
-             [&](std::string entry) {
-                 list.add(std::move(entry));
-                 return !list.full();
-             },
-             byte_limit, entry_limit);
+    return read_all([&] { return file.read_char(); },
+                    [&](std::string entry) {
+                        list.add(std::move(entry));
+                        return !list.full();
+                    },
+                    byte_limit, entry_limit);
 }
 
 } // namespace ticker

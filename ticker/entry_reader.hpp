@@ -40,6 +40,9 @@ class EntryReader {
     bool finish();
     // The entry completed last.
     [[nodiscard]] std::string take() { return std::move(done_); }
+    // Whether any byte but NUL came before the end: only a file without one holds no entry at
+    // all (its one empty entry stands for nothing).
+    [[nodiscard]] bool saw_bytes() const { return saw_bytes_; }
 
   private:
     enum class State {
@@ -60,6 +63,7 @@ class EntryReader {
     State state_ = State::between;
     bool after_lf_ = false; // the byte before was a skipped line feed
     bool completed_ = false;
+    bool saw_bytes_ = false;
     std::size_t entries_ = 0;
     std::size_t pending_spaces_ = 0; // spaces kept only if something but spaces follows
     std::string current_;
@@ -72,8 +76,9 @@ class EntryReader {
                                                     std::size_t entry_limit = max_entry_chars);
 
 // Reads entries from file into list until its end, until byte_limit bytes have been read (taken
-// as the end), or until the list is full, whichever comes first.
-void read_messages(console::InputFile& file, MessageList& list,
+// as the end), or until the list is full, whichever comes first. Returns false when the file held
+// no entry at all (no byte but NULs before its end); the list then has the one empty entry.
+bool read_messages(console::InputFile& file, MessageList& list,
                    std::size_t byte_limit = max_file_bytes,
                    std::size_t entry_limit = max_entry_chars);
 

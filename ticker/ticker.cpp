@@ -71,14 +71,13 @@ std::string message_line_text(std::string_view entry) {
 
 void Ticker::load_messages(console::Console& con, const std::string& file_name) {
     messages_ = MessageList{};
+    bool held_entry = false;
     if (auto file = con.open_file(file_name)) {
-        read_messages(*file, messages_);
+        held_entry = read_messages(*file, messages_);
     } // the file is closed here
-    // A file of nothing but blanks, commas and line ends holds no message to show.
-    using_builtin_ = true;
-    for (int i = MessageList::first_index; i <= messages_.count(); ++i) {
-        using_builtin_ = using_builtin_ && messages_.at(i).empty();
-    }
+    // Empty entries are the file's own: each shows as a blank line. Only a file without any
+    // entry has nothing to show.
+    using_builtin_ = !held_entry;
     if (using_builtin_) {
         messages_ = MessageList{};
         for (const std::string_view message : builtin_messages()) {

@@ -47,7 +47,7 @@ class MessageList {
     int count_ = 0;
 };
 
-// The messages shown when there is no message file, or one without any text: how to use the
+// The messages shown when there is no message file, or one without any entry: how to use the
 // form, and how to replace these messages. They end in the wrap mark.
 [[nodiscard]] const std::vector<std::string_view>& builtin_messages();
 
@@ -61,8 +61,9 @@ class MessageList {
 class Ticker {
   public:
     // Reads the message file into the list, through the console's file reading. When the file
-    // cannot be opened (also when it is a folder, FIFO or device) or holds no message (only
-    // empty entries: a file of blanks, commas and line ends), the list gets builtin_messages().
+    // cannot be opened (also when it is a folder, FIFO or device) or holds no entry at all (it is
+    // empty, holds only NUL bytes, or nothing before a Ctrl-Z), the list gets builtin_messages().
+    // A file of empty entries (blank lines, commas) keeps them: each shows as a blank line.
     void load_messages(console::Console& con,
                        const std::string& file_name = std::string(message_file_name));
     // Shows the entry at the index in row 23 from column 23 and moves the index on.

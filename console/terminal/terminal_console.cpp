@@ -34,10 +34,6 @@ namespace {
 
 // Each poll waits at most this long for a key, so that an idle program sleeps.
 constexpr int poll_wait_ms = 1;
-// How long an Esc waits for the rest of a key's escape sequence before it counts as Esc.
-constexpr int escape_delay_ms = 25;
-// The longest escape sequence read for a key the terminal library does not know.
-constexpr int max_escape_sequence = 16;
 
 constexpr std::string_view esc_key = "\x1b";
 
@@ -46,10 +42,14 @@ constexpr std::string_view esc_key = "\x1b";
 constexpr std::array handled_signals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGABRT, SIGBUS,  SIGFPE, SIGILL};
 
+// The handlers' own stack: a stack overflow leaves no room on the thread's stack to run them.
+constexpr std::size_t signal_stack_size = 64 * 1024;
+
 // A signal handler can reach only static state, and may use only async-signal-safe calls
 // (write, tcsetattr, sigaction, raise), so what it needs to restore the terminal is prepared
-// here when the console starts: the terminal's mode before the program, and the control string
-// that leaves the program's screen. This is the backend's only global.
+// here when the console starts: the terminal's mode before the program, the control string
+// that leaves the program's screen, and the stack the handlers run on. This is the backend's
+// only global.
 struct RestoreState {
     // A console has the terminal and it needs restoring; also keeps to one console at a time.
     volatile std::sig_atomic_t armed = 0;
@@ -59,6 +59,8 @@ struct RestoreState {
     std::size_t reset_len = 0;
     std::array<struct sigaction, handled_signals.size()> previous{};
     std::array<bool, handled_signals.size()> installed{};
+    alignas(16) std::array<char, signal_stack_size> signal_stack{};
+    bool own_signal_stack = false; // set up by the console, to be taken down by it
 };
 RestoreState restore_state;
 
@@ -84,22 +86,54 @@ void uninstall_handlers() {
     }
 }
 
-// Restores the terminal, puts back the actions that were there before the console, and raises
-// the signal again, so that it ends the program with its own status (or reaches a sanitizer's
-// handler). The raised signal is blocked until the handler returns.
-void restore_and_reraise(int sig) {
+// Restores the terminal, puts back the actions that were there before the console, and lets the
+// signal take its course with them, so that it ends the program with its own status (or reaches
+// a sanitizer's handler). A fault of the program's own (a bad access, a stack overflow, a bad
+// instruction or division) happens again as the handler returns, now with the earlier action,
+// which thus sees the real fault; any other signal is raised again, blocked until the handler
+// returns.
+void restore_and_pass_on(int sig, siginfo_t* info, void* /*context*/) {
     if (restore_state.armed != 0) {
         restore_state.armed = 0;
         write_all(restore_state.fd, restore_state.reset.data(), restore_state.reset_len);
         ::tcsetattr(restore_state.fd, TCSANOW, &restore_state.shell_mode);
     }
     uninstall_handlers();
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+    // si_code is positive only for what the kernel raised for the instruction itself.
+    if (fault && info != nullptr && info->si_code > 0 && info->si_code != SI_KERNEL) {
+        return;
+    }
     ::raise(sig);
 }
 
+// The alternate stack of the thread that opens the console, which is the one that runs the
+// program; one that is there already (a sanitizer's) is used as it is.
+void install_signal_stack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+        return;
+    }
+    stack_t stack{};
+    stack.ss_sp = restore_state.signal_stack.data();
+    stack.ss_size = restore_state.signal_stack.size();
+    restore_state.own_signal_stack = ::sigaltstack(&stack, nullptr) == 0;
+}
+
+void uninstall_signal_stack() {
+    if (restore_state.own_signal_stack) {
+        stack_t disabled{};
+        disabled.ss_flags = SS_DISABLE;
+        ::sigaltstack(&disabled, nullptr);
+        restore_state.own_signal_stack = false;
+    }
+}
+
 void install_handlers() {
+    install_signal_stack();
     struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
+    action.sa_sigaction = restore_and_pass_on;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
     for (const int sig : handled_signals) {
         ::sigaddset(&action.sa_mask, sig); // one restore at a time
@@ -195,6 +229,7 @@ bool TerminalConsole::start(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         uninstall_handlers();
+        uninstall_signal_stack();
         error = term == nullptr || *term == '\0'
                     ? std::string("TERM is not set, so the terminal type is unknown")
                     : "unknown terminal type '" + std::string(term) + "'";
@@ -207,6 +242,7 @@ bool TerminalConsole::start(std::string& error) {
         endwin();
         delscreen(screen);
         uninstall_handlers();
+        uninstall_signal_stack();
         error = "the terminal '" + std::string(term != nullptr ? term : "") +
                 "' cannot move its cursor";
         return false;
@@ -222,7 +258,7 @@ bool TerminalConsole::start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
-    set_escdelay(escape_delay_ms);
+    set_escdelay(td::escape_delay_ms);
     wtimeout(stdscr, poll_wait_ms);
     curs_set(0);
     leaveok(stdscr, TRUE); // the cursor is hidden: no need to move it after every update
@@ -254,6 +290,7 @@ void TerminalConsole::finish() {
     terminal_.reset();
     restore_state.armed = 0;
     uninstall_handlers();
+    uninstall_signal_stack();
 }
 
 void TerminalConsole::screen_changed() {
@@ -340,41 +377,41 @@ bool TerminalConsole::input_closed() {
     return ::ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0;
 }
 
-std::string TerminalConsole::read_after_escape() {
-    wtimeout(stdscr, 0);
-    wint_t next = 0;
-    const int got = wget_wch(stdscr, &next);
-    std::string key(esc_key);
+namespace {
+
+// What one read of the library gave, for the key decoder.
+td::KeyInput key_input(int got, wint_t ch) {
+    using Kind = td::KeyInput::Kind;
     if (got == KEY_CODE_YES) {
-        if (next == KEY_RESIZE) {
-            ungetch(KEY_RESIZE);
-        } else {
-            const char* name = keyname(static_cast<int>(next));
-            key = td::key_for_name(name != nullptr ? name : "");
+        if (ch == KEY_RESIZE) {
+            return {Kind::event, 0, {}};
         }
-    } else if (got == OK && (next == L'[' || next == L'O')) {
-        // A key's sequence that the library did not recognise: read it to its end.
-        std::string seq(1, static_cast<char>(next));
-        wtimeout(stdscr, escape_delay_ms);
-        for (int i = 0; i < max_escape_sequence; ++i) {
-            wint_t ch = 0;
-            if (wget_wch(stdscr, &ch) != OK) {
-                break;
-            }
-            seq += ch < 0x80 ? static_cast<char>(ch) : '?';
-            const bool final_byte = ch >= 0x40 && ch <= 0x7e;
-            if (seq.front() == 'O' || final_byte) {
-                break;
+        const char* name = keyname(static_cast<int>(ch));
+        return {Kind::key_code, 0, name != nullptr ? name : ""};
+    }
+    if (got == OK) {
+        return {Kind::character, static_cast<char32_t>(ch), {}};
+    }
+    return {};
+}
+
+} // namespace
+
+void TerminalConsole::read_after_escape(td::KeyDecoder& decoder) {
+    while (!decoder.done()) {
+        wtimeout(stdscr, decoder.wait_ms());
+        wint_t next = 0;
+        const int got = wget_wch(stdscr, &next);
+        decoder.feed(key_input(got, next));
+        if (decoder.gave_back()) {
+            if (got == KEY_CODE_YES) {
+                ungetch(static_cast<int>(next));
+            } else {
+                unget_wch(static_cast<wchar_t>(next));
             }
         }
-        key = td::key_for_escape_sequence(seq);
-    } else if (got == OK && next == 27) {
-        unget_wch(next); // Esc twice: the second one is the next key
-    } else if (got == OK) {
-        key = td::key_for_alt_char(static_cast<char32_t>(next));
     }
     wtimeout(stdscr, poll_wait_ms);
-    return key;
 }
 
 std::string TerminalConsole::read_key() {
@@ -387,18 +424,16 @@ std::string TerminalConsole::read_key() {
         }
         return {};
     }
-    if (got == KEY_CODE_YES) {
-        if (ch == KEY_RESIZE) {
-            redraw();
-            return {};
-        }
-        const char* name = keyname(static_cast<int>(ch));
-        return td::key_for_name(name != nullptr ? name : "");
+    if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
+        redraw();
+        return {};
     }
-    if (ch == 27) {
-        return read_after_escape();
+    td::KeyDecoder decoder;
+    decoder.feed(key_input(got, ch));
+    if (!decoder.done()) {
+        read_after_escape(decoder);
     }
-    return td::key_for_char(static_cast<char32_t>(ch));
+    return decoder.key();
 }
 
 Poll TerminalConsole::poll_key(int max_polls) {

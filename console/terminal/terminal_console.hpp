@@ -4,6 +4,7 @@
 
 #include "console/model_console.hpp"
 #include "console/poll_schedule.hpp"
+#include "console/terminal/terminal_mapping.hpp"
 #include "console/tones.hpp"
 
 #include <array>
@@ -17,7 +18,9 @@ namespace console {
 // reason in error, when they are not a terminal (then nothing is touched), when the terminal
 // type is unknown or cannot move its cursor, or when another terminal console is open. The
 // terminal is restored when the console ends (end_program or destruction), on end of input, on
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT, and on a crash signal; signals then take their course.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, and on a crash signal, a stack overflow included (the
+// handlers run on an alternate stack of the thread that opens the console); signals then take
+// their course.
 std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sink,
                                                     std::string& error);
 
@@ -48,7 +51,8 @@ class TerminalConsole final : public ModelConsole {
     void draw_too_small(int need_rows, int need_cols);
     int color_pair(int ansi_fg, int ansi_bg);
     std::string read_key();
-    std::string read_after_escape();
+    // The reads after an Esc, until the decoder has its key.
+    void read_after_escape(terminal_detail::KeyDecoder& decoder);
     bool input_closed();
     void write_text_screen() const;
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace console::terminal_detail {
 
@@ -323,6 +324,63 @@ std::string key_for_alt_char(char32_t ch) {
         return extended_key(131);
     default:
         return extended_key(unknown_scan_code);
+    }
+}
+
+void KeyDecoder::finish(std::string key, bool gave_back) {
+    key_ = std::move(key);
+    gave_back_ = gave_back;
+    state_ = State::done;
+}
+
+void KeyDecoder::feed(const KeyInput& input) {
+    using Kind = KeyInput::Kind;
+    constexpr char32_t esc = 27;
+    switch (state_) {
+    case State::first:
+        if (input.kind == Kind::character && input.ch == esc) {
+            state_ = State::after_escape;
+        } else if (input.kind == Kind::character) {
+            finish(key_for_char(input.ch));
+        } else if (input.kind == Kind::key_code) {
+            finish(key_for_name(input.name));
+        } else {
+            finish({});
+        }
+        return;
+    case State::after_escape:
+        if (input.kind == Kind::nothing) {
+            finish(std::string(1, static_cast<char>(esc)));
+        } else if (input.kind == Kind::event ||
+                   (input.kind == Kind::character && input.ch == esc)) {
+            // Esc twice: the second one begins the next key.
+            finish(std::string(1, static_cast<char>(esc)), true);
+        } else if (input.kind == Kind::key_code) {
+            // Alt with a key that the library knows: the PC gives the key itself.
+            finish(key_for_name(input.name));
+        } else if (input.ch == U'[' || input.ch == U'O') {
+            sequence_.assign(1, static_cast<char>(input.ch));
+            state_ = State::sequence;
+        } else {
+            finish(key_for_alt_char(input.ch));
+        }
+        return;
+    case State::sequence: {
+        // A sequence is printable ASCII; anything else is a key of its own that came too soon.
+        const bool part = input.kind == Kind::character && input.ch >= 0x20 && input.ch < 0x7f;
+        if (!part) {
+            finish(key_for_escape_sequence(sequence_), input.kind != Kind::nothing);
+            return;
+        }
+        sequence_ += static_cast<char>(input.ch);
+        const bool final_byte = input.ch >= 0x40;
+        if (sequence_.front() == 'O' || final_byte || sequence_.size() > max_escape_sequence) {
+            finish(key_for_escape_sequence(sequence_));
+        }
+        return;
+    }
+    case State::done:
+        return;
     }
 }
 

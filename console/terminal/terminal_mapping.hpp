@@ -3,6 +3,8 @@
 // PC colours into terminal colours, and character codes into what is safe to show. Pure
 // functions without terminal calls, so that every table can be tested on its own.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,53 @@ std::string key_for_escape_sequence(std::string_view seq);
 
 // Alt with a character, which a terminal sends as Esc and the character: the PC's Alt key code.
 std::string key_for_alt_char(char32_t ch);
+
+// One read of the terminal library.
+struct KeyInput {
+    enum class Kind : std::uint8_t {
+        nothing,   // no input came within the wait
+        character, // a character
+        key_code,  // a key that the library decoded itself, by the name it gives it
+        event,     // no key (a resize): it ends a key, and the console handles it
+    };
+    Kind kind = Kind::nothing;
+    char32_t ch = 0;       // a character
+    std::string_view name; // a key code's name ("KEY_UP", "kUP5")
+};
+
+// How long a read waits for the rest of an escape sequence before it counts as ended.
+inline constexpr int escape_delay_ms = 25;
+// The longest escape sequence read for a key the terminal library does not know, after its
+// "[" or "O"; what follows a longer one is read as keys of its own.
+inline constexpr std::size_t max_escape_sequence = 16;
+
+// Turns the library's reads into one PC key: the first read, and after an Esc the reads that
+// make it Alt with a character or a key's escape sequence that the library did not know. Esc is
+// the key only for an Esc that nothing joins. A read that cannot belong to the key ends it and
+// is given back, to be the first read of the next key; no read is used twice or lost.
+class KeyDecoder {
+  public:
+    // How long the next read may wait, in milliseconds; only while !done().
+    [[nodiscard]] int wait_ms() const {
+        return state_ == State::after_escape ? 0 : escape_delay_ms;
+    }
+    void feed(const KeyInput& input);
+    [[nodiscard]] bool done() const { return state_ == State::done; }
+    // The read just fed ended the key without being part of it.
+    [[nodiscard]] bool gave_back() const { return gave_back_; }
+    // The key in poll_key's form once done(); empty when the reads gave none (nothing, an event).
+    [[nodiscard]] const std::string& key() const { return key_; }
+
+  private:
+    enum class State : std::uint8_t { first, after_escape, sequence, done };
+
+    void finish(std::string key, bool gave_back = false);
+
+    State state_ = State::first;
+    std::string sequence_; // from its "[" or "O"
+    std::string key_;
+    bool gave_back_ = false;
+};
 
 // PC colour index 0-15 to the index of the same colour among a terminal's 16 ANSI colours (PC 1
 // blue is ANSI 4, PC 4 red is ANSI 1, the bright half keeps its offset of 8).

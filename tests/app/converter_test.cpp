@@ -1,6 +1,8 @@
 #include "form_driver.hpp"
+#include "recording_console.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -279,6 +281,11 @@ TEST(ConverterTest, IgnoredKeysMakeNoToneAndChangeNothing) {
     form.type("GZ /*=\t");
     form.press_extended(0x48); // arrow up
     form.press_extended(0x3B); // F1
+    // Extended keys whose scan code is an accepted character: F7-F10 ("A"-"D"), Alt+X ("-"),
+    // Alt+B ("0"). Only the first of the two codes says whether a key is accepted.
+    for (const unsigned char scan_code : {0x41, 0x42, 0x43, 0x44, 0x2D, 0x30}) {
+        form.press_extended(scan_code);
+    }
 
     EXPECT_EQ(form.console().dump_text(), text_before);
     EXPECT_EQ(console::dump_colors(form.console().screen()), colors_before);
@@ -287,6 +294,34 @@ TEST(ConverterTest, IgnoredKeysMakeNoToneAndChangeNothing) {
     EXPECT_EQ(form.state().row, state_before.row);
     EXPECT_EQ(form.state().col, state_before.col);
     EXPECT_EQ(form.state().buffer, state_before.buffer);
+}
+
+// What was typed before "+" or Enter is no part of the next row's entry.
+TEST(ConverterTest, LeavingARowEmptiesTheEntryBuffer) {
+    const struct {
+        const char* keys;
+        int row;
+    } cases[] = {{"82B\r13012345678", amps_row}, {"82B+14050633468", tacs_row}};
+    for (const auto& c : cases) {
+        FormDriver form;
+        form.type(c.keys);
+        EXPECT_EQ(form.state().row, c.row) << c.keys;
+        EXPECT_EQ(row_value(form, hex_row), "82BC614E") << c.keys;
+        EXPECT_EQ(row_value(form, amps_row), "130/12345678") << c.keys;
+    }
+}
+
+TEST(ConverterTest, LettersPlusAndMinusSoundTheKeyToneOf1750Hz) {
+    FormDriver form;
+    form.type("ABCDEF+-");
+    const auto& tones = form.console().tones();
+    ASSERT_EQ(tones.size(), 8U);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        EXPECT_EQ(tones[i].freq_hz, 1750) << "key " << i;
+        EXPECT_EQ(tones[i].length, console::tone_duration(0.5)) << "key " << i;
+    }
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    EXPECT_NEAR(Milliseconds(tones[0].length).count(), 27.5, 0.05);
 }
 
 TEST(ConverterTest, CapsLockIsOnSoLetterKeysTypeUpperCase) {
@@ -327,6 +362,86 @@ TEST(ConverterTest, MessageLineFirstShowsAfter2000Polls) {
     EXPECT_EQ(form.cell(23, 23).color, console::color::light_magenta);
     EXPECT_EQ(form.state().poll_counter, 0);
 }
+
+// The polls that deliver a key count as well as the idle ones.
+TEST(ConverterTest, EveryPollCountsTowardsTheMessageLineAlsoThoseWithAKey) {
+    FormDriver form;
+    form.type("123");
+    form.idle(polls_per_ticker_step - 4);
+    EXPECT_EQ(form.row_text(23), "") << "3 keys and 1996 idle polls";
+    form.idle(1);
+    const std::string first = form.row_text(23);
+    EXPECT_NE(first, "") << "the 2000th poll shows the first message";
+    form.idle(polls_per_ticker_step - 1);
+    EXPECT_EQ(form.row_text(23), first);
+    form.idle(1);
+    EXPECT_NE(form.row_text(23), first) << "2000 polls later the second";
+    EXPECT_NE(form.row_text(23), "");
+}
+
+struct OrderCase {
+    const char* name;
+    std::string keys;
+    bool bad;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResultOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+// The AMPS row comes first; the HEX and TACS rows only once the tones are queued, which waits
+// for the key tone to end (the 1000 Hz tone begins), or after "BAD ESN!" for the low tone.
+TEST_P(ResultOrderTest, AmpsRowFirstTheOthersAfterTheWaitForTheTones) {
+    const OrderCase& c = GetParam();
+    console::HeadlessConsole headless;
+    RecordingConsole con(headless);
+    Converter converter(con, "1.0.0");
+    converter.start();
+    headless.push_keys(c.keys.substr(0, c.keys.size() - 1));
+    while (!headless.script_done()) {
+        converter.poll_once();
+    }
+    con.events.clear();
+    const std::size_t key_tone = headless.tones().size();
+    headless.push_keys(c.keys.substr(c.keys.size() - 1));
+    converter.poll_once();
+
+    using Kind = RecordingConsole::Event::Kind;
+    std::vector<std::string> order;
+    console::Duration amps{};
+    console::Duration hex{};
+    console::Duration tacs{};
+    for (const auto& e : con.events) {
+        if (e.kind == Kind::tone) {
+            order.push_back(std::to_string(e.freq_hz) + " Hz");
+        } else if (e.kind == Kind::print && e.at.col == first_value_col && e.text.size() > 1) {
+            const int row = e.at.row;
+            order.push_back(row == amps_row ? "AMPS" : row == hex_row ? "HEX" : "TACS");
+            (row == amps_row ? amps : row == hex_row ? hex : tacs) = e.time;
+        }
+    }
+    const std::vector<std::string> expected =
+        c.bad ? std::vector<std::string>{"1750 Hz", "AMPS", "100 Hz", "1000 Hz",
+                                         "2000 Hz", "HEX",  "TACS"}
+              : std::vector<std::string>{"1750 Hz", "AMPS", "1000 Hz", "2000 Hz", "HEX", "TACS"};
+    EXPECT_EQ(order, expected);
+
+    const auto& tones = headless.tones();
+    ASSERT_EQ(tones.size(), key_tone + (c.bad ? 4 : 3));
+    const console::Tone& last_key = tones[key_tone];
+    const console::Tone& before_results = c.bad ? tones[key_tone + 1] : last_key;
+    EXPECT_LT(amps, last_key.end() - console::timer_period) << "the AMPS row waits for no tone";
+    EXPECT_GE(hex, before_results.end() - console::timer_period)
+        << "the HEX row comes as the tone before the result tones ends";
+    EXPECT_GE(tacs, hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ResultOrderTest,
+                         ::testing::Values(OrderCase{"hex", "82BC614E", false},
+                                           OrderCase{"bad_amps", "\r25600000000", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A console whose every poll waits as long as it may, or a fixed number of polls, and that
 // records how long it was allowed to wait.

@@ -40,13 +40,15 @@ TEST(StartupScreenTest, HoldsTheFormAndNothingElse) {
 }
 
 // The whole start-up screen, pixel for pixel. PARVONITE_UPDATE_FIXTURES=1 writes the fixture
-// anew; on a mismatch the actual screen is written beside it for a person to look at.
+// anew and skips the comparison, which could then not fail; on a mismatch the actual screen is
+// written into the build folder for a person to look at.
 TEST(StartupScreenTest, MatchesTheFixturePixelForPixel) {
     FormDriver form;
     const fs::path fixture = fs::path(PARVONITE_APP_FIXTURES) / "startup.png";
-    const fs::path actual = fs::path(PARVONITE_APP_FIXTURES) / "startup.actual.png";
+    const fs::path actual = fs::path(PARVONITE_TEST_OUTPUT) / "startup.actual.png";
     if (std::getenv("PARVONITE_UPDATE_FIXTURES") != nullptr) {
         form.console().write_png(fixture);
+        GTEST_SKIP() << "fixture written to " << fixture << "; not compared";
     }
     const console::png::RgbImage expected = console::png::read_rgb(fixture);
     const console::png::RgbImage shown = console::png::to_rgb(form.console().screen());

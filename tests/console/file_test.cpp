@@ -1,10 +1,12 @@
 #include "console/headless_console.hpp"
 #include "support/temp_dir.hpp"
 
+#include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,13 +77,19 @@ TEST_F(FileReading, RefusesWhatIsNotARegularFile) {
     EXPECT_EQ(console.open_file(""), nullptr) << "empty name";
 }
 
+// Names that no user can open, root included, and a file that only root could read.
 TEST_F(FileReading, UnreadableFileIsRefused) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
+    std::filesystem::create_symlink(dir / "loop_b", dir / "loop_a");
+    std::filesystem::create_symlink(dir / "loop_a", dir / "loop_b");
+    EXPECT_EQ(console.open_file((dir / "loop_a").string()), nullptr) << "a symbolic-link loop";
+    const std::string too_long((dir / std::string(NAME_MAX + 1, 'k')).string());
+    EXPECT_EQ(console.open_file(too_long), nullptr) << "a name longer than the system allows";
+
     write_file(dir / "secret", "x");
     std::filesystem::permissions(dir / "secret", std::filesystem::perms::none);
-    EXPECT_EQ(console.open_file((dir / "secret").string()), nullptr);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(console.open_file((dir / "secret").string()), nullptr) << "no read permission";
+    }
 }
 
 TEST_F(FileReading, FollowsSymlinkToARegularFile) {

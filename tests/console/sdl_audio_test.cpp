@@ -217,6 +217,7 @@ TEST_F(DiskAudio, DeviceSoundsTheQueueInOrderWithExactLengths) {
     const Tone first = queue.pending().back();
     audio_->sleep_for(milliseconds(80));
     queue.play_tone(1750, 0.5);
+    const Tone second = queue.pending().back();
     queue.play_tone(100, 5);
     queue.play_tone(1000, 2);
     queue.play_tone(2000, 3);
@@ -230,18 +231,23 @@ TEST_F(DiskAudio, DeviceSoundsTheQueueInOrderWithExactLengths) {
     // sample that now() was when it was queued, or, when the device took its next buffer between
     // that reading and the queuing, right after that buffer.
     const SquareWaveSynth samples_of{rate, 1};
-    const std::int64_t asked = samples_of.to_samples(first.start);
-    EXPECT_GE(found[0].start, asked);
-    EXPECT_LE(found[0].start, asked + SdlAudio::buffer_samples);
+    for (const auto& [tone, at] : {std::pair{first, found[0].start}, {second, found[1].start}}) {
+        const std::int64_t asked = samples_of.to_samples(tone.start);
+        EXPECT_GE(at, asked) << tone.freq_hz << " Hz";
+        EXPECT_LE(at, asked + SdlAudio::buffer_samples) << tone.freq_hz << " Hz";
+    }
     EXPECT_GE(found[0].start, samples_of.to_samples(milliseconds(30)));
-    EXPECT_NEAR(static_cast<double>(found[1].start - found[0].start),
-                static_cast<double>(samples_of.to_samples(milliseconds(80))), rate / 100.0)
-        << "the second key tone should follow the first after 80 ms on the device clock";
+    // On the device's clock: sleep_for ends no earlier than asked, and later on a loaded machine.
+    EXPECT_GE(second.start - first.start, milliseconds(80))
+        << "the second key tone was queued 80 ms after the first on the device clock";
     for (std::size_t i = 2; i < found.size(); ++i) {
         EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << "tone " << i;
     }
 }
 
+// The device's clock is the samples it has taken, which it takes no faster than it plays them.
+// Only lower bounds hold: a loaded machine may hold the thread up for any time after the device
+// has reached the time asked for.
 TEST_F(DiskAudio, ClockRunsInRealTimeWhileSilent) {
     const auto wall_start = std::chrono::steady_clock::now();
     const Duration device_start = audio_->now();
@@ -249,9 +255,9 @@ TEST_F(DiskAudio, ClockRunsInRealTimeWhileSilent) {
     const Duration device_elapsed = audio_->now() - device_start;
     const auto wall_elapsed = std::chrono::steady_clock::now() - wall_start;
     EXPECT_GE(device_elapsed, milliseconds(300));
-    EXPECT_LT(device_elapsed, milliseconds(330)) << "sleep_for overslept the device clock";
-    EXPECT_GT(wall_elapsed, milliseconds(250));
-    EXPECT_LT(wall_elapsed, milliseconds(600));
+    EXPECT_GE(wall_elapsed, milliseconds(300) -
+                                2 * SquareWaveSynth(rate, 1).to_duration(SdlAudio::buffer_samples))
+        << "300 ms of the device's clock passed in less real time";
     const auto samples = close_and_read();
     EXPECT_GE(samples.size(), static_cast<std::size_t>(rate * 3 / 10));
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 0),
@@ -261,15 +267,24 @@ TEST_F(DiskAudio, ClockRunsInRealTimeWhileSilent) {
 TEST_F(DiskAudio, StopCutsTheSoundingToneAndDropsTheQueued) {
     ToneQueue queue{*audio_, *audio_};
     queue.play_tone(100, 5);
+    const Tone low = queue.pending().front();
     queue.play_tone(1000, 5);
     audio_->sleep_for(milliseconds(60));
+    const Duration before_stop = audio_->now();
     queue.stop();
+    const Duration after_stop = audio_->now();
     audio_->sleep_for(milliseconds(400));
     const auto found = find_tones(close_and_read(), rate);
     ASSERT_EQ(found.size(), 1U) << describe(found, rate);
     EXPECT_NEAR(found[0].freq_hz, 100, 1);
-    // Stopped after 60 ms on the device clock, which moves a buffer at a time.
-    EXPECT_NEAR(static_cast<double>(found[0].length), rate * 0.060, SdlAudio::buffer_samples + 1.0);
+    // Cut where the device's clock stood when it was stopped: 60 ms or more after the tone was
+    // queued (more on a loaded machine), give or take the buffer the clock moves by.
+    const SquareWaveSynth samples_of{rate, 1};
+    EXPECT_GE(before_stop - low.start, milliseconds(60));
+    EXPECT_GE(found[0].length,
+              samples_of.to_samples(before_stop - low.start) - SdlAudio::buffer_samples - 1);
+    EXPECT_LE(found[0].length,
+              samples_of.to_samples(after_stop - low.start) + SdlAudio::buffer_samples + 1);
 }
 
 // What a program without a sound device shows on standard error while trying to open one.

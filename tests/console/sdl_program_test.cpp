@@ -11,9 +11,14 @@
 #include "sdl_x11_harness.hpp"
 #include "support/temp_dir.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +209,146 @@ TEST_F(ProgramWindow, SoundsKeyAndResultTonesOnTheDevice) {
     for (std::size_t i = expected.size() - 3; i < expected.size(); ++i) {
         EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << "tone " << i;
     }
+}
+
+// The program with standard input, output and error on a pseudo-terminal of 80 x 30, as started
+// from a terminal emulator; what it writes there is collected while a test waits.
+class ProgramOnTerminal {
+  public:
+    ProgramOnTerminal(const std::string& program, const Env& changes,
+                      const std::filesystem::path& dir) {
+        // Everything the child needs is made before the fork.
+        Env env;
+        for (char** var = environ; *var != nullptr; ++var) {
+            const std::string entry(*var);
+            const auto eq = entry.find('=');
+            env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
+        }
+        env["TERM"] = "xterm-256color";
+        for (const auto& [name, value] : changes) {
+            env[name] = value;
+        }
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : env) {
+            if (!value.empty()) {
+                entries.push_back(name + "=" + value);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& entry : entries) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string path = program;
+        std::string folder = dir.string();
+        std::vector<char*> argv{path.data(), nullptr};
+
+        winsize size{};
+        size.ws_row = 30;
+        size.ws_col = 80;
+        const pid_t pid = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (::chdir(folder.c_str()) == 0) {
+                ::execve(path.c_str(), argv.data(), envp.data());
+            }
+            ::_exit(127);
+        }
+        if (pid > 0) {
+            process_ = std::make_unique<Process>(pid);
+            ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ProgramOnTerminal(const ProgramOnTerminal&) = delete;
+    ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
+    ~ProgramOnTerminal() {
+        process_.reset();
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+
+    [[nodiscard]] bool started() const { return process_ != nullptr; }
+    // Reads what the program wrote until text is among it or the time is up; reading also keeps
+    // the program from blocking on a full terminal.
+    bool wait_for(const std::string& text, milliseconds timeout) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (output_.find(text) == std::string::npos) {
+            if (!read_some(50) && std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void type(std::string_view bytes) const {
+        EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::optional<int> wait(milliseconds timeout) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            read_some(0);
+            if (const auto code = process_->wait(milliseconds(50))) {
+                while (read_some(0)) {
+                }
+                return code;
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] const std::string& output() const { return output_; }
+
+  private:
+    // Reads what is there, waiting up to wait_ms for something; false when nothing came.
+    bool read_some(int wait_ms) {
+        pollfd ready{master_, POLLIN, 0};
+        if (::poll(&ready, 1, wait_ms) <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+            // EIO once the program has closed the terminal; the time of a wait still passes.
+            std::this_thread::sleep_for(milliseconds(wait_ms));
+            return false;
+        }
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int master_ = -1;
+    std::unique_ptr<Process> process_;
+    std::string output_;
+};
+
+// Without a backend asked for, a usable display gives the window, even with a terminal there.
+TEST_F(ProgramWindow, ChosenOverATerminalWhenTheDisplayWorks) {
+    xvfb_ = std::make_unique<Xvfb>(1600, 1200, dir_.path());
+    ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
+    Env env = xvfb_->env();
+    env["SDL_AUDIODRIVER"] = "dummy";
+    ProgramOnTerminal program(PARVONITE_PROGRAM, env, dir_.path());
+    ASSERT_TRUE(program.started());
+    const auto window = xvfb_->find_window(console::WindowConsole::title, wait_limit);
+    ASSERT_TRUE(window.has_value()) << "no window; on the terminal: " << program.output();
+    EXPECT_EQ(program.output().find("Parvonite"), std::string::npos)
+        << "the form was drawn on the terminal too";
+    ASSERT_TRUE(xvfb_->xdotool(*window, {"key", "Escape"}));
+    EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
+    EXPECT_NE(program.output().find("Chippety do dah!"), std::string::npos) << program.output();
+}
+
+// A display that cannot be used: the program falls back to the terminal it runs in.
+TEST(ProgramWithoutDisplay, UnusableDisplayFallsBackToTheTerminal) {
+    const TempDir dir;
+    // A display number with no server behind it.
+    ProgramOnTerminal program(
+        PARVONITE_PROGRAM,
+        {{"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_AUDIODRIVER", "dummy"}}, dir.path());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for("Parvonite", wait_limit))
+        << "no form on the terminal: " << program.output();
+    program.type("\x1b");
+    EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
+    EXPECT_NE(program.output().find("Chippety do dah!"), std::string::npos) << program.output();
 }
 
 TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {

@@ -248,6 +248,10 @@ struct Scenario {
     int width = 100;
     int height = 35;
     bool ignore_hangup = false; // so that closing the terminal ends the input instead
+    std::string demo_argument;  // given to the demo when not empty
+    // A sanitizer's report goes to the file "sanitizer.*" in the test's folder, not over the
+    // screen that the test reads.
+    bool sanitizer_report_to_file = false;
 };
 
 constexpr auto wait_limit = 20s; // generous for the sanitizer build
@@ -274,13 +278,18 @@ class DemoInTmux {
         std::ofstream(script) << (scenario.ignore_hangup ? "trap '' HUP\n" : "") << "d='"
                               << dir_.path().string() << "'\n"
                               << "demo='" << PARVONITE_TERMINAL_DEMO << "'\n"
+                              << "arg='" << scenario.demo_argument << "'\n"
+                              << (scenario.sanitizer_report_to_file
+                                      ? "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                                        "log_path=$d/sanitizer\"\n"
+                                      : "")
                               << "export TERM='" << scenario.term << "'\n"
                               << "export LC_ALL='" << scenario.locale << "'\n"
                               << R"(trap : INT
 ulimit -c 0
 printf 'before the demo\n'
 stty -g > "$d/stty-before"
-sh -c 'echo $$ > "$0/pid"; exec "$1"' "$d" "$demo"
+sh -c 'echo $$ > "$0/pid"; exec "$1" ${2:+"$2"}' "$d" "$demo" "$arg"
 echo $? > "$d/status.part"
 stty -g > "$d/stty-after" 2>/dev/null
 mv "$d/status.part" "$d/status"
@@ -554,6 +563,22 @@ TEST_F(TerminalInTmux, ShowsTheScreenReadsKeysAndRestoresTheTerminal) {
     EXPECT_EQ(text_at(lines, 2, 0, 14), "after the demo") << demo.capture();
 }
 
+// A key that ends an escape sequence the library does not know, by not belonging to it, is
+// read again as a key of its own: Enter after "Esc [ 1" is the second key, Enter.
+TEST_F(TerminalInTmux, AKeyThatCutsAnUnknownSequenceShortStillArrives) {
+    const Scenario scenario;
+    DemoInTmux demo(scenario);
+    ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
+    demo.send_literal("\x1b[1\r");
+    const auto key_line = cell_position(scenario.width, scenario.height, 20, 1);
+    const std::string expected = "Key 2: 13.";
+    EXPECT_TRUE(demo.wait_for([&] {
+        return text_at(demo.lines(), key_line.line, key_line.col, expected.size()) == expected;
+    })) << demo.capture();
+    demo.send_keys("Escape");
+    EXPECT_EQ(demo.wait_for_status(), 0);
+}
+
 TEST_F(TerminalInTmux, WithoutUtf8AndWithEightColoursShowsStandInsAndBold) {
     Scenario scenario;
     scenario.term = "xterm";
@@ -703,6 +728,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals,
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                              return info.param.name;
                          });
+
+// A stack overflow leaves no stack to run a handler on but the alternate one.
+TEST_F(TerminalInTmux, AStackOverflowStillRestoresTheTerminal) {
+    Scenario scenario;
+    scenario.demo_argument = "--overflow-on-bang";
+    scenario.sanitizer_report_to_file = true; // the report of a deep stack is long
+    DemoInTmux demo(scenario);
+    ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
+    demo.send_literal("!");
+    const auto status = demo.wait_for_status();
+    ASSERT_TRUE(status) << demo.capture();
+    if (segv_status >= 0) {
+        EXPECT_EQ(*status, segv_status);
+    } else {
+        // The sanitizer's handler, which the terminal's handed the signal on to, reports it.
+        EXPECT_NE(*status, 0);
+        const auto pid = demo.demo_pid();
+        ASSERT_TRUE(pid);
+        const auto report = demo.file("sanitizer." + std::to_string(*pid));
+        ASSERT_TRUE(report) << "no sanitizer report";
+        EXPECT_NE(report->find("stack-overflow"), std::string::npos) << *report;
+    }
+    expect_terminal_restored(demo);
+    EXPECT_EQ(demo.capture().find("Hello"), std::string::npos) << demo.capture();
+}
 
 // Not a terminal: the factory says so and leaves the process as it was.
 TEST(TerminalConsoleOpen, RefusesWhenNotATerminalAndTouchesNothing) {

@@ -1,12 +1,15 @@
 // A small program on the terminal backend for the test that runs it in a real terminal: a
 // panel with text on it, a row of the 16 colours, the smiley, a text full of escape sequences,
 // and a line that shows every key polled. Esc switches to text mode, prints a farewell and ends.
+// Started with --overflow-on-bang, the key "!" makes it overflow its stack, for the test that a
+// crash there still restores the terminal.
 
 #include "console/terminal/terminal_console.hpp"
 #include "console/tones.hpp"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -62,9 +65,27 @@ std::string describe(const std::string& key) {
     return codes;
 }
 
+// Recurses until the stack runs out: each frame lends its address to the next, so that no call
+// can become a jump, and the depth that would end it is never reached.
+int overflow_stack(int depth, const volatile char* caller) {
+    volatile char frame[512];
+    frame[0] = caller[0];
+    if (depth == -1) {
+        return 0;
+    }
+    const int deeper = overflow_stack(depth + 1, frame);
+    return deeper + frame[1];
+}
+
+int crash_by_overflow(int depth) {
+    const volatile char start = 0;
+    return overflow_stack(depth, &start);
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool overflow_on_bang = argc > 1 && std::string_view(argv[1]) == "--overflow-on-bang";
     console::SteadyClock clock;
     console::SilentSink sink;
     std::string error;
@@ -80,8 +101,12 @@ int main() {
         if (key.empty()) {
             continue;
         }
-        if (key == "\x1b") {
+        const std::string_view pressed = key;
+        if (pressed == "\x1b") {
             break;
+        }
+        if (overflow_on_bang && pressed == "!") {
+            return crash_by_overflow(argc - 2);
         }
         ++count;
         std::string line = "Key " + std::to_string(count) + ": " + describe(key) + ".";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace td = console::terminal_detail;
 
@@ -207,6 +208,101 @@ TEST(TerminalKeys, AltLettersFollowThePcKeyboardRows) {
         EXPECT_EQ(codes(td::key_for_alt_char(static_cast<char32_t>(c.name[0]))), codes(c.key))
             << "Alt-" << c.name;
     }
+}
+
+// Reads as the terminal library gives them: a character, a key it decoded, an event, or nothing
+// within the wait.
+td::KeyInput chr(char32_t ch) {
+    return {td::KeyInput::Kind::character, ch, {}};
+}
+td::KeyInput code(std::string_view name) {
+    return {td::KeyInput::Kind::key_code, 0, name};
+}
+const td::KeyInput nothing{};
+const td::KeyInput resize{td::KeyInput::Kind::event, 0, {}};
+
+std::vector<td::KeyInput> chars(std::u32string_view text) {
+    std::vector<td::KeyInput> inputs;
+    for (const char32_t ch : text) {
+        inputs.push_back(chr(ch));
+    }
+    return inputs;
+}
+
+// The keys that the reads give, one decoder after another as the console runs them: a read
+// given back is read again as the next key's first. An event shows as "event"; each key as
+// its codes. Reads after the last are nothing.
+std::vector<std::string> decode(const std::vector<td::KeyInput>& inputs) {
+    std::vector<std::string> keys;
+    std::size_t next = 0;
+    while (next < inputs.size()) {
+        const bool event = inputs[next].kind == td::KeyInput::Kind::event;
+        td::KeyDecoder decoder;
+        do {
+            decoder.feed(next < inputs.size() ? inputs[next] : nothing);
+            if (!decoder.gave_back()) {
+                ++next;
+            }
+        } while (!decoder.done());
+        keys.push_back(event ? "event" : codes(decoder.key()));
+    }
+    return keys;
+}
+
+struct DecodeCase {
+    const char* what;
+    std::vector<td::KeyInput> inputs;
+    std::vector<std::string> keys;
+};
+
+std::vector<td::KeyInput> concat(std::initializer_list<std::vector<td::KeyInput>> parts) {
+    std::vector<td::KeyInput> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST(TerminalKeyDecoder, JoinsEscWithWhatFollowsAndGivesBackWhatCannotBelong) {
+    const std::string unknown = "0 0";
+    const DecodeCase cases[] = {
+        {"a character", chars(U"a"), {"97"}},
+        {"a key the library decoded", {code("KEY_F(5)")}, {"0 63"}},
+        {"a lone Esc", {chr(27), nothing}, {"27"}},
+        {"Esc at the end of the reads", {chr(27)}, {"27"}},
+        {"Esc twice", {chr(27), chr(27), nothing}, {"27", "27"}},
+        {"Esc, then a resize", {chr(27), resize}, {"27", "event"}},
+        {"Alt-X", chars(U"\x1bx"), {"0 45"}},
+        {"Alt with a decoded key is the key", {chr(27), code("KEY_UP")}, {"0 72"}},
+        {"CSI arrow", chars(U"\x1b[A"), {"0 72"}},
+        {"CSI with a modifier", chars(U"\x1b[1;5C"), {"0 116"}},
+        {"CSI tilde", chars(U"\x1b[3~"), {"0 83"}},
+        {"SS3 F1", chars(U"\x1bOP"), {"0 59"}},
+        {"SS3 keypad Enter", chars(U"\x1bOM"), {"13"}},
+        {"a sequence cut short", concat({chars(U"\x1b[1"), {nothing}}), {unknown}},
+        {"Enter inside a sequence is Enter", chars(U"\x1b[1\r5"), {unknown, "13", "53"}},
+        {"Esc inside a sequence begins the next key",
+         concat({chars(U"\x1b[1\x1b"), {nothing}}),
+         {unknown, "27"}},
+        {"a decoded key inside a sequence", {chr(27), chr('['), code("KEY_UP")}, {unknown, "0 72"}},
+        {"a resize inside a sequence", {chr(27), chr('O'), resize}, {unknown, "event"}},
+        {"a character beyond ASCII inside a sequence", chars(U"\x1b[\u00e9"), {unknown, "130"}},
+        {"a sequence too long: the rest are keys",
+         chars(U"\x1b[1;1;1;1;1;1;1;1;1~"),
+         {unknown, "49", "126"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.inputs), c.keys) << c.what;
+    }
+}
+
+TEST(TerminalKeyDecoder, WaitsOnlyForWhatIsAlreadyThereAfterEscAndLongerInASequence) {
+    td::KeyDecoder decoder;
+    decoder.feed(chr(27));
+    ASSERT_FALSE(decoder.done());
+    EXPECT_EQ(decoder.wait_ms(), 0) << "the library has waited for the sequences it knows";
+    decoder.feed(chr('['));
+    EXPECT_EQ(decoder.wait_ms(), td::escape_delay_ms);
 }
 
 TEST(TerminalColors, PcColoursMapToTheSameAnsiColours) {

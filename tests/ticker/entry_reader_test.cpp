@@ -243,6 +243,20 @@ TEST(ReadMessagesTest, StopsAtTheByteLimitAsAtTheEndOfTheFile) {
     EXPECT_EQ(empty.at(1), "");
 }
 
+// Only a file without a byte but NULs holds no entry; its one empty entry stands for nothing.
+TEST(ReadMessagesTest, TellsWhetherTheFileHeldAnEntry) {
+    const struct {
+        std::string bytes;
+        bool held;
+    } cases[] = {{"", false}, {"\0\0"s, false}, {"\r\n", true}, {",", true}, {" ", true}};
+    for (const auto& c : cases) {
+        StringFile file(c.bytes);
+        MessageList list;
+        EXPECT_EQ(read_messages(file, list), c.held) << "bytes \"" << visible(c.bytes) << "\"";
+        EXPECT_GE(list.count(), 1) << "one entry is read in any case";
+    }
+}
+
 TEST(ReadMessagesTest, ByteLimitCountsNulBytes) {
     StringFile file("ab\0\0cd,ef"s);
     MessageList list;

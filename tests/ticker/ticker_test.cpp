@@ -242,8 +242,7 @@ TEST_F(TickerTest, BuiltinMessagesWhenTheFileHoldsNoMessage) {
              return link.string();
          }},
         {"empty file", [&] { return dir.write("empty", ""); }},
-        {"blanks and line feeds only", [&] { return dir.write("blanks", " \t\n \r\n"); }},
-        {"empty lines and commas", [&] { return dir.write("commas", "\r\n\r\n , ,\r\n"); }},
+        {"NUL bytes only", [&] { return dir.write("nuls", "\0\0\0"s); }},
         {"Ctrl-Z first",
          [&] {
              return dir.write("eof", "\x1A"
@@ -258,6 +257,35 @@ TEST_F(TickerTest, BuiltinMessagesWhenTheFileHoldsNoMessage) {
         ASSERT_EQ(fresh.messages().count(), static_cast<int>(builtin.size())) << "case: " << c.name;
         ticker = fresh;
         EXPECT_EQ(advance(1)[0], shown(builtin.front())) << "case: " << c.name;
+    }
+}
+
+// Empty entries are what the file says: blank lines, each wiping the message before it.
+TEST_F(TickerTest, AFileOfEmptyEntriesShowsBlankLines) {
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        int entries;
+    };
+    const std::vector<Case> cases{
+        {"empty lines", "\r\n\r\n", 2},
+        {"a line of commas", " , ,\r\n", 3},
+        {"blanks and line feeds only", " \t\n \r\n", 1},
+        {"a blank before a Ctrl-Z",
+         " \x1A"
+         "text after the end",
+         1},
+    };
+    for (const auto& c : cases) {
+        Ticker fresh;
+        fresh.load_messages(con, dir.write("kesmit", c.bytes));
+        EXPECT_FALSE(fresh.using_builtin()) << "case: " << c.name;
+        EXPECT_EQ(fresh.messages().count(), c.entries) << "case: " << c.name;
+        ticker = fresh;
+        // Over a message left by the case before.
+        con.locate(message_cell);
+        con.print_text("an earlier message", false);
+        EXPECT_EQ(advance(1)[0], shown("")) << "case: " << c.name;
     }
 }
 
