@@ -53,7 +53,8 @@ class Console {
     // Queues a tone of 37-32767 Hz; length in the PC's units (0.5 lasts 27.5 ms). Waits while the
     // queue is full.
     virtual void play_tone(int freq_hz, double length) = 0;
-    // Turns on the console's own Caps Lock: letter keys deliver upper-case letters from then on.
+    // Turns on the console's own Caps Lock: letter keys deliver upper-case letters from then on,
+    // with Shift or without.
     // The system's keyboard state is never touched.
     virtual void caps_lock_on() = 0;
     // Stops any tone and finishes the console; the text on screen stays for the user. The caller

@@ -44,8 +44,9 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
 
     HeadlessConsole() : ModelConsole(clock, sink) {}
 
-    // Each character of text becomes one key, typed with or without Shift; the console's Caps
-    // Lock applies to letters when they are polled.
+    // Each character of text becomes one key, typed with or without Shift (which makes a letter
+    // upper case, as a keyboard does); the console's Caps Lock then gives every letter upper
+    // case, shifted or not.
     void push_keys(std::string_view text, bool shift_held = false);
     // An extended key: code 0, then the scan code.
     void push_extended(unsigned char scan_code);

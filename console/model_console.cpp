@@ -126,13 +126,11 @@ std::unique_ptr<InputFile> ModelConsole::open_file(const std::string& name) {
     return open_regular_file(name);
 }
 
-char ModelConsole::apply_caps_lock(char typed, bool shift_held) const {
-    const bool letter = (typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z');
-    if (!caps_lock_ || !letter) {
+char caps_lock_letter(char typed, bool caps_lock) {
+    if (!caps_lock || typed < 'a' || typed > 'z') {
         return typed;
     }
-    const char base = static_cast<char>(typed | 0x20); // ASCII lower case
-    return shift_held ? base : static_cast<char>(base - 'a' + 'A');
+    return static_cast<char>(typed - 'a' + 'A');
 }
 
 } // namespace console

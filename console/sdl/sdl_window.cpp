@@ -233,7 +233,6 @@ struct WindowConsole::Impl {
     int scale = 1;
     std::optional<std::uint64_t> shown_version;
     std::deque<std::string> keys;
-    Uint16 last_key_mod = 0; // Shift as it was when the key whose text follows was pressed
     bool drop_next_text = false;
     bool close_requested = false;
     bool farewell_printed = false;
@@ -298,7 +297,6 @@ struct WindowConsole::Impl {
             const bool text_follows =
                 SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT;
-            last_key_mod = event.key.keysym.mod;
             std::string key =
                 sdl_keys::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
             if (!key.empty()) {
@@ -466,9 +464,8 @@ bool WindowConsole::take_events() {
         if (event.type == SDL_TEXTINPUT && w.drop_next_text) {
             w.drop_next_text = false;
         } else if (event.type == SDL_TEXTINPUT) {
-            const bool shift = (w.last_key_mod & KMOD_SHIFT) != 0;
             for (char typed : sdl_keys::typed_text(event.text.text)) {
-                w.keys.emplace_back(1, apply_caps_lock(typed, shift));
+                w.keys.emplace_back(1, apply_caps_lock(typed));
             }
         } else {
             w.handle(event);

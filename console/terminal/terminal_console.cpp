@@ -414,7 +414,7 @@ Poll TerminalConsole::poll_key(int max_polls) {
     std::string key = read_key();
     const int polls = polls_.take(max_polls);
     if (key.size() == 1) {
-        key[0] = apply_caps_lock(key[0], false); // a terminal does not tell about Shift
+        key[0] = apply_caps_lock(key[0]);
     }
     if (too_small_ && key != esc_key) {
         return Poll{{}, polls};

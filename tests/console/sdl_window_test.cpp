@@ -234,9 +234,9 @@ TEST_F(DemoWindow, ShowsTheScreenTwiceItsSizeAndDeliversKeys) {
     expect_window_shows(letterboxed(expected_screen({}), 2, 1280, 960), "start");
 
     // Each xdotool argument list, and what poll_key should deliver for it. Letters come through
-    // the console's Caps Lock: upper case, lower case with Shift.
+    // the console's Caps Lock: upper case, with Shift as without.
     const std::vector<std::pair<std::vector<std::string>, std::string>> keys{
-        {{"type", "a"}, "A"},        {{"key", "shift+b"}, "b"},
+        {{"type", "a"}, "A"},        {{"key", "shift+b"}, "B"},
         {{"type", "5+"}, "5"},       {{}, "+"},
         {{"key", "Return"}, "\r"},   {{"key", "KP_Enter"}, "\r"},
         {{"key", "Up"}, "\0H"s},     {{"key", "F1"}, "\0;"s},
