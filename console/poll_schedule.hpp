@@ -17,6 +17,10 @@ class PollSchedule {
 
     // When max_polls more polls will have passed: the latest a poll may wait for a key.
     [[nodiscard]] Duration deadline(int max_polls) const;
+    // How long a poll may still wait for a key from now: to the deadline, never below zero. A
+    // console waits that long in one blocking call (or less, when a key comes) and then counts
+    // with take() the polls that passed meanwhile.
+    [[nodiscard]] Duration time_left(int max_polls) const;
     // Counts the polls that passed since the last call, at least 1 (a poll happened) and at most
     // max_polls. A schedule that fell further behind than that (the program was held up, the
     // machine slept) drops the excess, so that it never runs through polls to catch up.

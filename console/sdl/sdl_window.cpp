@@ -4,11 +4,16 @@
 #include "console/sdl/sdl_keys.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
+#include <poll.h>
 
 namespace console {
 
@@ -233,6 +238,11 @@ struct WindowConsole::Impl {
     int scale = 1;
     std::optional<std::uint64_t> shown_version;
     std::deque<std::string> keys;
+    // The X connection's descriptor, which the window waits on for its events; -1 elsewhere.
+    int x11_fd = -1;
+    // Until when the waits stay short after an event: text from an input method may follow a key
+    // press from elsewhere than the X connection (D-Bus).
+    Duration busy_until{};
     bool drop_next_text = false;
     bool close_requested = false;
     bool farewell_printed = false;
@@ -385,6 +395,11 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
+    SDL_SysWMinfo wm{};
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(impl->window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        impl->x11_fd = ConnectionNumber(wm.info.x11.display);
+    }
     SDL_StartTextInput();
     return std::unique_ptr<ModelConsole>(new WindowConsole(clock, sink, std::move(impl)));
 }
@@ -433,15 +448,36 @@ void WindowConsole::show() {
     w.shown_version = s.version();
 }
 
+void WindowConsole::wait_for_events(Duration time_left) {
+    Impl& w = *impl_;
+    const Duration now = steady_.now();
+    if (now < w.busy_until) {
+        time_left = std::min(time_left, busy_wait);
+    }
+    if (w.x11_fd >= 0) {
+        // The X connection's descriptor rather than SDL_WaitEventTimeout: while SDL waits, it
+        // wakes itself with an event sent to the window over a second X connection, and when the
+        // window is closed just then, the X server finds it gone and that connection dies with
+        // BadWindow. SDL has read everything queued before this (take_events), so whatever
+        // comes now arrives on the descriptor.
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(time_left);
+        const timespec timeout{static_cast<time_t>(s.count()),
+                               static_cast<long>((time_left - s).count())};
+        pollfd x{w.x11_fd, POLLIN, 0};
+        ::ppoll(&x, 1, &timeout, nullptr);
+        return;
+    }
+    // Other display servers: SDL's own wait, in whole milliseconds, rounded up.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(time_left).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 0, 60'000)));
+}
+
 Poll WindowConsole::poll_key(int max_polls) {
     Impl& w = *impl_;
     show();
     if (w.keys.empty() && w.window != nullptr) {
-        // Polls and sleeps rather than SDL_WaitEventTimeout: while SDL waits, it wakes itself
-        // with an event sent to the window over a second X connection, and when the window is
-        // closed just then, the X server finds it gone and that connection dies with BadWindow.
         if (!take_events()) {
-            SDL_Delay(1);
+            wait_for_events(polls_.time_left(max_polls));
             take_events();
         }
         show();
@@ -461,6 +497,7 @@ bool WindowConsole::take_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
         any = true;
+        w.busy_until = steady_.now() + busy_time;
         if (event.type == SDL_TEXTINPUT && w.drop_next_text) {
             w.drop_next_text = false;
         } else if (event.type == SDL_TEXTINPUT) {

@@ -18,8 +18,9 @@ class WindowConsole final : public ModelConsole {
     WindowConsole& operator=(const WindowConsole&) = delete;
     ~WindowConsole() override;
 
-    // Shows what changed, handles the window's events and waits at most about a millisecond
-    // for one; the polls are counted on the steady clock. Closing the window counts as Esc.
+    // Shows what changed, handles the window's events and waits for the next one in one
+    // blocking call, at most until max_polls polls are due; the polls are counted on the steady
+    // clock. Closing the window counts as Esc.
     Poll poll_key(int max_polls) override;
     // Shows the screen first: the call may wait for the tone queue, and what was printed before
     // it belongs on screen while the earlier tones sound.
@@ -37,7 +38,12 @@ class WindowConsole final : public ModelConsole {
     friend std::unique_ptr<ModelConsole> open_window_console(Clock&, AudioSink&, std::string&);
     WindowConsole(Clock& clock, AudioSink& sink, std::unique_ptr<Impl> impl);
 
+    // For this long after an event the waits last at most busy_wait.
+    static constexpr Duration busy_time = std::chrono::milliseconds(200);
+    static constexpr Duration busy_wait = std::chrono::milliseconds(5);
+
     void show();
+    void wait_for_events(Duration time_left);
     // Handles every waiting event; false when there was none.
     bool take_events();
 

@@ -32,8 +32,9 @@ namespace td = terminal_detail;
 
 namespace {
 
-// Each poll waits at most this long for a key, so that an idle program sleeps.
-constexpr int poll_wait_ms = 1;
+// Reading a key never waits: the wait for one is a single poll of standard input (see
+// wait_for_input), which lets an idle program sleep until the next step of its schedule.
+constexpr int poll_wait_ms = 0;
 // How long an Esc waits for the rest of a key's escape sequence before it counts as Esc.
 constexpr int escape_delay_ms = 25;
 // The longest escape sequence read for a key the terminal library does not know.
@@ -216,6 +217,13 @@ bool TerminalConsole::start(std::string& error) {
     prepare_reset_string();
     restore_state.armed = 1;
     active_ = true;
+    // A resize (SIGWINCH) is let through only while the console waits for input, so that it
+    // always ends that wait (see wait_for_input) and never falls between a look at the input and
+    // the wait. Threads started from here on inherit the blocked signal and leave it to this one.
+    sigset_t winch;
+    ::sigemptyset(&winch);
+    ::sigaddset(&winch, SIGWINCH);
+    ::pthread_sigmask(SIG_BLOCK, &winch, &signal_mask_);
 
     cbreak(); // Ctrl-C still interrupts, and the terminal is restored on the way out
     noecho();
@@ -254,6 +262,7 @@ void TerminalConsole::finish() {
     terminal_.reset();
     restore_state.armed = 0;
     uninstall_handlers();
+    ::pthread_sigmask(SIG_SETMASK, &signal_mask_, nullptr);
 }
 
 void TerminalConsole::screen_changed() {
@@ -401,6 +410,16 @@ std::string TerminalConsole::read_key() {
     return td::key_for_char(static_cast<char32_t>(ch));
 }
 
+void TerminalConsole::wait_for_input(Duration time_left) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(time_left);
+    const timespec timeout{static_cast<time_t>(s.count()),
+                           static_cast<long>((time_left - s).count())};
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    // Returns on input, at the deadline, or on a signal (a resize among them) with EINTR; the
+    // next read then finds what there is.
+    ::ppoll(&input, 1, &timeout, &signal_mask_);
+}
+
 Poll TerminalConsole::poll_key(int max_polls) {
     if (!active_) {
         return {};
@@ -411,7 +430,13 @@ Poll TerminalConsole::poll_key(int max_polls) {
     if (screen().version() != drawn_version_) {
         redraw();
     }
+    // The terminal library may hold input it has already read (the rest of a sequence), which
+    // a poll of the descriptor would not see: it is asked first.
     std::string key = read_key();
+    if (key.empty() && !input_ended_) {
+        wait_for_input(polls_.time_left(max_polls));
+        key = read_key();
+    }
     const int polls = polls_.take(max_polls);
     if (key.size() == 1) {
         key[0] = apply_caps_lock(key[0]);

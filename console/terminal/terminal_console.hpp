@@ -7,6 +7,7 @@
 #include "console/tones.hpp"
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,8 +28,9 @@ class TerminalConsole final : public ModelConsole {
     TerminalConsole& operator=(const TerminalConsole&) = delete;
     ~TerminalConsole() override;
 
-    // Redraws what changed, then waits up to a millisecond for a key; the polls are counted on
-    // the steady clock. End of input counts as Esc. While the terminal is too small for the
+    // Redraws what changed, then waits for a key or a resize in one blocking call, at most until
+    // max_polls polls are due; the polls are counted on the steady clock. End of input counts as
+    // Esc. While the terminal is too small for the
     // screen only Esc gets through: the other keys would edit a form the user cannot see.
     Poll poll_key(int max_polls) override;
     // Gives the terminal back; in text mode the screen's text is then written to the normal
@@ -48,12 +50,15 @@ class TerminalConsole final : public ModelConsole {
     void draw_too_small(int need_rows, int need_cols);
     int color_pair(int ansi_fg, int ansi_bg);
     std::string read_key();
+    void wait_for_input(Duration time_left);
     std::string read_after_escape();
     bool input_closed();
     void write_text_screen() const;
 
     SteadyClock steady_;
     PollSchedule polls_{steady_};
+    // The thread's signal mask before the console blocked SIGWINCH.
+    sigset_t signal_mask_{};
     bool active_ = false;
     bool utf8_ = false;
     bool input_ended_ = false;
