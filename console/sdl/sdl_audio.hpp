@@ -61,7 +61,7 @@ class SquareWaveSynth {
 
 } // namespace detail
 
-class SdlAudio final : public Clock, public AudioSink {
+class SdlAudio final : public SoundDevice {
   public:
     static constexpr int rate_hz = 48000;
     // 10 ms: the step by which the clock moves, and a whole number of milliseconds, as SDL's
