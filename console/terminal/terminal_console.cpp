@@ -265,10 +265,13 @@ void TerminalConsole::finish() {
     ::pthread_sigmask(SIG_SETMASK, &signal_mask_, nullptr);
 }
 
-void TerminalConsole::screen_changed() {
+void TerminalConsole::play_tone(int freq_hz, double length) {
+    // The call may wait for the tone queue: what was printed before it belongs on screen while
+    // the earlier tones sound.
     if (active_ && screen().version() != drawn_version_) {
         redraw();
     }
+    ModelConsole::play_tone(freq_hz, length);
 }
 
 int TerminalConsole::color_pair(int ansi_fg, int ansi_bg) {

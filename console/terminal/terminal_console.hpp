@@ -33,12 +33,12 @@ class TerminalConsole final : public ModelConsole {
     // Esc. While the terminal is too small for the
     // screen only Esc gets through: the other keys would edit a form the user cannot see.
     Poll poll_key(int max_polls) override;
+    // The screen is drawn when the program waits: here, before the call may wait for the tone
+    // queue, and in poll_key; a form of many prints then reaches the terminal in one update.
+    void play_tone(int freq_hz, double length) override;
     // Gives the terminal back; in text mode the screen's text is then written to the normal
     // terminal, where it stays for the user.
     void end_program() override;
-
-  protected:
-    void screen_changed() override;
 
   private:
     friend std::unique_ptr<ModelConsole> open_terminal_console(Clock&, AudioSink&, std::string&);
