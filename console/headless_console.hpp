@@ -59,6 +59,11 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
     Poll poll_key(int max_polls) override;
     [[nodiscard]] bool script_done() const { return script_.empty(); }
 
+    // A clipboard of its own, which the tests can fill and read.
+    void copy_to_clipboard(std::string_view text) override { clipboard_ = text; }
+    [[nodiscard]] std::string paste_from_clipboard() override { return clipboard_; }
+    [[nodiscard]] const std::string& clipboard() const { return clipboard_; }
+
     [[nodiscard]] FakeClock& fake_clock() { return clock; }
     [[nodiscard]] const std::vector<Tone>& tones() const { return sink.tones(); }
     [[nodiscard]] int tone_stops() const { return sink.stops(); }
@@ -79,6 +84,7 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
     };
     std::deque<ScriptedKey> script_;
     int screen_changes_ = 0;
+    std::string clipboard_;
 };
 
 } // namespace console

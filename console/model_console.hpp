@@ -37,6 +37,7 @@ class ModelConsole : public Console {
     void caps_lock_on() override { caps_lock_ = true; }
     void end_program() override;
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
+    [[nodiscard]] std::string screen_text(Cell from, int length) const override;
 
     [[nodiscard]] const ScreenModel& screen() const { return screen_; }
     [[nodiscard]] bool caps_lock() const { return caps_lock_; }

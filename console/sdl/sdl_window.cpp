@@ -2,6 +2,7 @@
 
 #include "console/font.hpp"
 #include "console/sdl/sdl_keys.hpp"
+#include "console/utf8.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -307,6 +308,13 @@ struct WindowConsole::Impl {
             const bool text_follows =
                 SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT;
+            if (toggles_full_screen(event.key.keysym)) {
+                if (event.key.repeat == 0) {
+                    toggle_full_screen();
+                }
+                drop_next_text = text_follows; // the window's key, not the program's
+                break;
+            }
             std::string key =
                 sdl_keys::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
             if (!key.empty()) {
@@ -318,6 +326,25 @@ struct WindowConsole::Impl {
         default:
             break;
         }
+    }
+
+    // F11, and Alt+Enter (either Alt), as on the desktop's other programs.
+    static bool toggles_full_screen(const SDL_Keysym& key) {
+        constexpr Uint16 others = KMOD_CTRL | KMOD_ALT | KMOD_GUI;
+        if (key.sym == SDLK_F11) {
+            return (key.mod & others) == 0;
+        }
+        const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        return enter && (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+    }
+
+    // The desktop's size, the screen at the largest whole-pixel scale centred on black (the
+    // renderer's logical size sees to that); back in a window, SDL restores its size before.
+    void toggle_full_screen() {
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        shown_version.reset();
     }
 
     // Closing the window counts as Esc, once.
@@ -509,6 +536,25 @@ bool WindowConsole::take_events() {
         }
     }
     return any;
+}
+
+void WindowConsole::copy_to_clipboard(std::string_view text) {
+    std::string utf8;
+    for (const char ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        append_utf8(utf8, code == '\n' ? U'\n' : code == 0 ? U' ' : font::unicode(code));
+    }
+    SDL_SetClipboardText(utf8.c_str());
+}
+
+std::string WindowConsole::paste_from_clipboard() {
+    char* utf8 = SDL_GetClipboardText(); // empty, never null, when there is nothing
+    if (utf8 == nullptr) {
+        return {};
+    }
+    std::string text = sdl_keys::typed_text(utf8);
+    SDL_free(utf8);
+    return text;
 }
 
 void WindowConsole::play_tone(int freq_hz, double length) {

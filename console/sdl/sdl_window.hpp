@@ -20,11 +20,16 @@ class WindowConsole final : public ModelConsole {
 
     // Shows what changed, handles the window's events and waits for the next one in one
     // blocking call, at most until max_polls polls are due; the polls are counted on the steady
-    // clock. Closing the window counts as Esc.
+    // clock. Closing the window counts as Esc. F11 and Alt+Enter toggle full screen and reach
+    // no one else.
     Poll poll_key(int max_polls) override;
     // Shows the screen first: the call may wait for the tone queue, and what was printed before
     // it belongs on screen while the earlier tones sound.
     void play_tone(int freq_hz, double length) override;
+    // The desktop's clipboard, as UTF-8 there. A copy lasts while the window is open (on X the
+    // program itself holds the clipboard's text).
+    void copy_to_clipboard(std::string_view text) override;
+    [[nodiscard]] std::string paste_from_clipboard() override;
     // Closes the window; in text mode the screen's text is then printed on standard output, so
     // that it stays on the user's terminal.
     void end_program() override;
