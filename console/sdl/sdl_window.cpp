@@ -501,21 +501,27 @@ void WindowConsole::wait_for_events(Duration time_left) {
 
 Poll WindowConsole::poll_key(int max_polls) {
     Impl& w = *impl_;
-    show();
-    if (w.keys.empty() && w.window != nullptr) {
-        if (!take_events()) {
-            wait_for_events(polls_.time_left(max_polls));
-            take_events();
-        }
+    const auto read = [&] {
+        // Drawing may leave events in the X library's queue, where a wait on the connection
+        // would not see them: the last thing before a wait is a look at the events that finds
+        // none.
         show();
-    }
-    const int polls = polls_.take(max_polls);
-    if (w.keys.empty()) {
-        return Poll{{}, polls};
-    }
-    std::string key = std::move(w.keys.front());
-    w.keys.pop_front();
-    return Poll{std::move(key), polls};
+        while (take_events()) {
+            show();
+        }
+        std::string key;
+        if (!w.keys.empty()) {
+            key = std::move(w.keys.front());
+            w.keys.pop_front();
+        }
+        return key;
+    };
+    const auto wait = [&](Duration time_left) {
+        if (w.window != nullptr) {
+            wait_for_events(time_left);
+        }
+    };
+    return polls_.poll(max_polls, read, wait);
 }
 
 bool WindowConsole::take_events() {

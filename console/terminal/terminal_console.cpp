@@ -435,12 +435,11 @@ Poll TerminalConsole::poll_key(int max_polls) {
     }
     // The terminal library may hold input it has already read (the rest of a sequence), which
     // a poll of the descriptor would not see: it is asked first.
-    std::string key = read_key();
-    if (key.empty() && !input_ended_) {
-        wait_for_input(polls_.time_left(max_polls));
-        key = read_key();
-    }
-    const int polls = polls_.take(max_polls);
+    Poll poll = polls_.poll(
+        max_polls, [this] { return read_key(); },
+        [this](Duration time_left) { wait_for_input(time_left); });
+    std::string& key = poll.key;
+    const int polls = poll.polls;
     if (key.size() == 1) {
         key[0] = apply_caps_lock(key[0]);
     }
