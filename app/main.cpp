@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
         std::cerr << program << ": " << error << '\n';
         return 1;
     }
-    sound.start_opening(
-        [] { return std::unique_ptr<console::SoundDevice>(console::open_sdl_audio()); });
+    sound.start_opening([] {
+        return std::unique_ptr<console::SoundDevice>(console::open_sdl_audio_from_worker());
+    });
     app::Converter converter(*con, app::version);
     const int code = converter.run();
     // SDL's subsystems are not to be started and stopped at once on two threads.

@@ -213,4 +213,10 @@ std::unique_ptr<SdlAudio> open_sdl_audio() {
     return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(state), device));
 }
 
+std::unique_ptr<SdlAudio> open_sdl_audio_from_worker() {
+    auto audio = open_sdl_audio();
+    SDL_TLSCleanup();
+    return audio;
+}
+
 } // namespace console
