@@ -180,7 +180,7 @@ std::string Converter::form_text() const {
         std::string row = console_.screen_text(label.at, static_cast<int>(label.text.size()));
         // The marker stands where the next character goes, on the template digit that comes
         // back when it moves on.
-        std::ranges::replace(row, marker_code, '0');
+        std::replace(row.begin(), row.end(), marker_code, '0');
         text += row;
         text += '\n';
     }

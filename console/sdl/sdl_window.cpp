@@ -8,7 +8,6 @@
 #include <SDL_syswm.h>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
