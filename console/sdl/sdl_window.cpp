@@ -247,6 +247,7 @@ struct WindowConsole::Impl {
     bool close_requested = false;
     bool farewell_printed = false;
     std::vector<std::uint32_t> argb;
+    std::vector<std::uint8_t> shown_pixels; // the screen's colour indices as last shown
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -444,7 +445,10 @@ void WindowConsole::show() {
     if (w.renderer == nullptr || w.shown_version == screen().version()) {
         return;
     }
+    // Whether the window itself needs drawing again (shown, resized, its contents lost).
+    const bool whole = !w.shown_version.has_value();
     const ScreenModel& s = screen();
+    bool new_texture = false;
     if (w.texture == nullptr || w.texture_height_px != s.height_px()) {
         if (w.texture != nullptr) {
             SDL_DestroyTexture(w.texture);
@@ -455,18 +459,45 @@ void WindowConsole::show() {
             return;
         }
         w.texture_height_px = s.height_px();
+        new_texture = true;
         // Keeps the aspect and whole-pixel scaling in any window size; the rest is black.
         SDL_RenderSetLogicalSize(w.renderer, s.width_px(), s.height_px());
         SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
     }
-    const auto& colors = palette();
+    // Only the pixel rows that changed since the last picture go to the texture; a change of
+    // the colour or the cursor alone draws nothing.
     const auto pixels = s.pixels();
+    const auto width = static_cast<std::size_t>(s.width_px());
+    const auto height = static_cast<std::size_t>(s.height_px());
+    std::size_t first = 0;
+    std::size_t last = height; // one past
+    if (!new_texture && !whole && w.shown_pixels.size() == pixels.size()) {
+        const auto row_equal = [&](std::size_t y) {
+            return std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(y * width),
+                              pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
+                              w.shown_pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
+        };
+        while (first < height && row_equal(first)) {
+            ++first;
+        }
+        while (last > first && row_equal(last - 1)) {
+            --last;
+        }
+        if (first == last) {
+            w.shown_version = s.version();
+            return;
+        }
+    }
+    const auto& colors = palette();
     w.argb.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
+    for (std::size_t i = first * width; i < last * width; ++i) {
         w.argb[i] = to_argb(colors[pixels[i] & 0x0F]);
     }
-    SDL_UpdateTexture(w.texture, nullptr, w.argb.data(),
-                      s.width_px() * static_cast<int>(sizeof(std::uint32_t)));
+    w.shown_pixels.assign(pixels.begin(), pixels.end());
+    const SDL_Rect rows{0, static_cast<int>(first), static_cast<int>(width),
+                        static_cast<int>(last - first)};
+    SDL_UpdateTexture(w.texture, &rows, w.argb.data() + first * width,
+                      static_cast<int>(width * sizeof(std::uint32_t)));
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
