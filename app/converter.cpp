@@ -1,5 +1,6 @@
 #include "app/converter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -14,6 +15,10 @@ namespace color = console::color;
 constexpr char esc_key = 27;
 constexpr char enter_key = 13;
 constexpr char marker_code = 1;
+// Ctrl+C and Ctrl+V, where a console delivers them (a window; a terminal turns Ctrl+C into an
+// interrupt).
+constexpr char copy_key = 3;
+constexpr char paste_key = 22;
 
 struct Panel {
     Pixel top_left;
@@ -70,6 +75,16 @@ bool is_separator(int row, int col) {
 bool is_accepted(char a) {
     return a == enter_key || a == esc_key || a == '+' || a == '-' || (a >= '0' && a <= '9') ||
            (a >= 'A' && a <= 'F');
+}
+
+// A pasted character as the key it types: letters as upper case; nothing (0) for what a paste
+// drops, which is everything but the keys that type on the form or move and delete on it. Line
+// ends and Esc are dropped too: a pasted text never moves down a row or ends the program.
+char pasted_key(char ch) {
+    if (ch >= 'a' && ch <= 'z') {
+        ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return is_accepted(ch) && ch != enter_key && ch != esc_key ? ch : '\0';
 }
 
 bool is_digit_or_letter(char a) {
@@ -135,17 +150,54 @@ bool Converter::poll_once() {
     if (!running_) {
         return false;
     }
-    // The console may wait for a key up to the message line's next step, never past it.
-    const console::Poll poll = console_.poll_key(polls_per_ticker_step - state_.poll_counter);
+    // The console may wait for a key up to the message line's next step, never past it; while a
+    // paste is being typed, a key a poll.
+    const bool pasting = next_pasted_ < pasted_.size();
+    const console::Poll poll =
+        console_.poll_key(pasting ? 1 : polls_per_ticker_step - state_.poll_counter);
     state_.poll_counter += poll.polls;
     if (state_.poll_counter >= polls_per_ticker_step) {
         state_.poll_counter = 0;
         ticker_.advance_ticker(console_);
     }
-    if (!poll.key.empty() && is_accepted(poll.key.front())) {
-        handle_key(poll.key);
+    std::string key = poll.key;
+    if (key.empty() && pasting) {
+        key.assign(1, pasted_[next_pasted_++]);
+    }
+    if (key == std::string_view(&copy_key, 1)) {
+        console_.copy_to_clipboard(form_text());
+    } else if (key == std::string_view(&paste_key, 1)) {
+        paste();
+    } else if (!key.empty() && is_accepted(key.front())) {
+        handle_key(key);
     }
     return running_;
+}
+
+std::string Converter::form_text() const {
+    std::string text;
+    for (const Label& label : labels) {
+        std::string row = console_.screen_text(label.at, static_cast<int>(label.text.size()));
+        // The marker stands where the next character goes, on the template digit that comes
+        // back when it moves on.
+        std::replace(row.begin(), row.end(), marker_code, '0');
+        text += row;
+        text += '\n';
+    }
+    return text;
+}
+
+void Converter::paste() {
+    std::string keys;
+    for (const char ch : console_.paste_from_clipboard()) {
+        if (const char key = pasted_key(ch); key != '\0') {
+            keys.push_back(key);
+        }
+    }
+    // A paste while one is being typed goes on after it.
+    pasted_.erase(0, next_pasted_);
+    next_pasted_ = 0;
+    pasted_ += keys;
 }
 
 void Converter::handle_key(std::string_view key) {

@@ -5,6 +5,7 @@
 #include "esn/notations.hpp"
 #include "ticker/ticker.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class Converter {
     int run();
 
     [[nodiscard]] const EntryState& state() const { return state_; }
+    // The three rows as they stand on the form, top to bottom, each with its label and a line
+    // end: what Ctrl+C copies.
+    [[nodiscard]] std::string form_text() const;
 
   private:
     void draw_form();
@@ -50,11 +54,15 @@ class Converter {
     void delete_last();
     void complete_or_separate();
     void show_results(const esn::DecodedEsn& decoded);
+    void paste();
 
     console::Console& console_;
     std::string version_;
     ticker::Ticker ticker_;
     EntryState state_;
+    // Pasted keys not yet typed, and the next of them.
+    std::string pasted_;
+    std::size_t next_pasted_ = 0;
     bool running_ = true;
 };
 

@@ -1,5 +1,6 @@
 #include "app/cli.hpp"
 #include "app/converter.hpp"
+#include "app/sound.hpp"
 #include "app/version.hpp"
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
@@ -15,39 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The tone queue's clock and sink. The sound device is opened only once a backend shows the
-// form, so that a program that cannot run touches nothing; until then, and without a device,
-// tones keep their timing on the steady clock, silently.
-class Sound final : public console::Clock, public console::AudioSink {
-  public:
-    void use_device(std::unique_ptr<console::SdlAudio> device) { device_ = std::move(device); }
-
-    [[nodiscard]] console::Duration now() override {
-        return device_ ? device_->now() : steady_.now();
-    }
-    void sleep_for(console::Duration d) override {
-        if (device_) {
-            device_->sleep_for(d);
-        } else {
-            steady_.sleep_for(d);
-        }
-    }
-    void tone_queued(const console::Tone& tone) override {
-        if (device_) {
-            device_->tone_queued(tone);
-        }
-    }
-    void stop() override {
-        if (device_) {
-            device_->stop();
-        }
-    }
-
-  private:
-    console::SteadyClock steady_;
-    std::unique_ptr<console::SdlAudio> device_;
-};
 
 bool display_available() {
     const char* x11 = std::getenv("DISPLAY");
@@ -118,15 +86,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Sound sound;
+    // The sound device opens only once a backend can show the form, so that a program that
+    // cannot run touches nothing; it opens beside the drawing of the form, never before it.
+    console::SteadyClock steady;
+    app::Sound sound(steady);
     std::string error;
     std::unique_ptr<console::ModelConsole> con = open_console(options.backend, sound, sound, error);
     if (!con) {
         std::cerr << program << ": " << error << '\n';
         return 1;
     }
-    // No tone has been queued yet, so the clock may change here.
-    sound.use_device(console::open_sdl_audio());
+    sound.start_opening([] {
+        return std::unique_ptr<console::SoundDevice>(console::open_sdl_audio_from_worker());
+    });
     app::Converter converter(*con, app::version);
-    return converter.run();
+    const int code = converter.run();
+    // SDL's subsystems are not to be started and stopped at once on two threads.
+    sound.finish_opening();
+    return code;
 }

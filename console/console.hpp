@@ -53,12 +53,23 @@ class Console {
     // Queues a tone of 37-32767 Hz; length in the PC's units (0.5 lasts 27.5 ms). Waits while the
     // queue is full.
     virtual void play_tone(int freq_hz, double length) = 0;
-    // Turns on the console's own Caps Lock: letter keys deliver upper-case letters from then on.
+    // Turns on the console's own Caps Lock: letter keys deliver upper-case letters from then on,
+    // with Shift or without.
     // The system's keyboard state is never touched.
     virtual void caps_lock_on() = 0;
     // Stops any tone and finishes the console; the text on screen stays for the user. The caller
     // returns from its loop afterwards and the program exits with code 0.
     virtual void end_program() = 0;
+    // The characters shown from a cell on along its row (code page 437), at most to the row's
+    // end; nothing from a console that cannot read its screen back.
+    [[nodiscard]] virtual std::string screen_text(Cell /*from*/, int /*length*/) const {
+        return {};
+    }
+    // The desktop's clipboard, where the console has one, with text in code page 437 (what the
+    // code page lacks is left out when pasting). Without one, copying does nothing and pasting
+    // finds nothing.
+    virtual void copy_to_clipboard(std::string_view /*text*/) {}
+    [[nodiscard]] virtual std::string paste_from_clipboard() { return {}; }
     // Opens a regular file by name for reading; nothing when it cannot be opened or is not a
     // regular file (a folder, FIFO or device), so that reading can never hang.
     virtual std::unique_ptr<InputFile> open_file(const std::string& name) = 0;

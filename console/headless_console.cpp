@@ -36,7 +36,11 @@ Poll HeadlessConsole::poll_key(int /*max_polls*/) {
     ScriptedKey next = std::move(script_.front());
     script_.pop_front();
     if (next.key.size() == 1) {
-        next.key[0] = apply_caps_lock(next.key[0], next.shift_held);
+        char& ch = next.key[0];
+        if (next.shift_held && ch >= 'a' && ch <= 'z') {
+            ch = static_cast<char>(ch - 'a' + 'A'); // what the keyboard gives with Shift
+        }
+        ch = apply_caps_lock(ch);
     }
     return Poll{std::move(next.key), 1};
 }

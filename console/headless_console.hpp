@@ -44,8 +44,9 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
 
     HeadlessConsole() : ModelConsole(clock, sink) {}
 
-    // Each character of text becomes one key, typed with or without Shift; the console's Caps
-    // Lock applies to letters when they are polled.
+    // Each character of text becomes one key, typed with or without Shift (which makes a letter
+    // upper case, as a keyboard does); the console's Caps Lock then gives every letter upper
+    // case, shifted or not.
     void push_keys(std::string_view text, bool shift_held = false);
     // An extended key: code 0, then the scan code.
     void push_extended(unsigned char scan_code);
@@ -57,6 +58,11 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
     // exhausted. Every poll advances the clock by poll_time.
     Poll poll_key(int max_polls) override;
     [[nodiscard]] bool script_done() const { return script_.empty(); }
+
+    // A clipboard of its own, which the tests can fill and read.
+    void copy_to_clipboard(std::string_view text) override { clipboard_ = text; }
+    [[nodiscard]] std::string paste_from_clipboard() override { return clipboard_; }
+    [[nodiscard]] const std::string& clipboard() const { return clipboard_; }
 
     [[nodiscard]] FakeClock& fake_clock() { return clock; }
     [[nodiscard]] const std::vector<Tone>& tones() const { return sink.tones(); }
@@ -78,6 +84,7 @@ class HeadlessConsole final : private detail::HeadlessParts, public ModelConsole
     };
     std::deque<ScriptedKey> script_;
     int screen_changes_ = 0;
+    std::string clipboard_;
 };
 
 } // namespace console

@@ -126,13 +126,22 @@ std::unique_ptr<InputFile> ModelConsole::open_file(const std::string& name) {
     return open_regular_file(name);
 }
 
-char ModelConsole::apply_caps_lock(char typed, bool shift_held) const {
-    const bool letter = (typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z');
-    if (!caps_lock_ || !letter) {
+std::string ModelConsole::screen_text(Cell from, int length) const {
+    std::string text;
+    if (from.row < 1 || from.row > screen_.rows() || from.col < 1) {
+        return text;
+    }
+    for (int col = from.col; col < from.col + length && col <= screen_.cols(); ++col) {
+        text.push_back(static_cast<char>(screen_.cell({from.row, col}).code));
+    }
+    return text;
+}
+
+char caps_lock_letter(char typed, bool caps_lock) {
+    if (!caps_lock || typed < 'a' || typed > 'z') {
         return typed;
     }
-    const char base = static_cast<char>(typed | 0x20); // ASCII lower case
-    return shift_held ? base : static_cast<char>(base - 'a' + 'A');
+    return static_cast<char>(typed - 'a' + 'A');
 }
 
 } // namespace console

@@ -17,6 +17,11 @@ inline constexpr double beep_length = 4.0;
 // are buffered; the end is the physical end or the first Ctrl-Z (26).
 std::unique_ptr<InputFile> open_regular_file(const std::string& name);
 
+// A typed character as the console's Caps Lock delivers it: when on, every letter upper case,
+// with Shift or without (the user cannot see this Caps Lock, and expects Shift+B to give "B" as
+// well); other characters as they are.
+[[nodiscard]] char caps_lock_letter(char typed, bool caps_lock);
+
 class ModelConsole : public Console {
   public:
     ModelConsole(Clock& clock, AudioSink& sink) : tones_(clock, sink) {}
@@ -32,14 +37,16 @@ class ModelConsole : public Console {
     void caps_lock_on() override { caps_lock_ = true; }
     void end_program() override;
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
+    [[nodiscard]] std::string screen_text(Cell from, int length) const override;
 
     [[nodiscard]] const ScreenModel& screen() const { return screen_; }
     [[nodiscard]] bool caps_lock() const { return caps_lock_; }
     [[nodiscard]] bool ended() const { return ended_; }
 
   protected:
-    // A letter as the console's Caps Lock delivers it: upper case when on, unless shifted.
-    [[nodiscard]] char apply_caps_lock(char typed, bool shift_held) const;
+    [[nodiscard]] char apply_caps_lock(char typed) const {
+        return caps_lock_letter(typed, caps_lock_);
+    }
     // Called after every change of the screen, for the backend to show it.
     virtual void screen_changed() {}
     [[nodiscard]] ToneQueue& tone_queue() { return tones_; }

@@ -10,6 +10,10 @@ Duration PollSchedule::deadline(int max_polls) const {
     return start_ + (counted_ + std::max(max_polls, 1)) * poll_time;
 }
 
+Duration PollSchedule::time_left(int max_polls) const {
+    return std::max(deadline(max_polls) - clock_.now(), Duration::zero());
+}
+
 int PollSchedule::take(int max_polls) {
     max_polls = std::max(max_polls, 1);
     const long long passed = (clock_.now() - start_) / poll_time;

@@ -67,6 +67,9 @@ class AudioSink {
     virtual void stop() = 0;
 };
 
+// A sound device: where tones go, and the clock they are timed on (its samples played).
+class SoundDevice : public Clock, public AudioSink {};
+
 class SilentSink final : public AudioSink {
   public:
     void tone_queued(const Tone&) override {}

@@ -15,7 +15,7 @@ PARVONITE_TEST_PACKAGES=(
     clang libclang-rt-14-dev nlohmann-json3-dev
     tmux
     python3 python3-stdnum
-    xvfb xdotool x11-apps libx11-dev
+    xvfb xdotool x11-apps libx11-dev xclip evilwm
     dpkg-dev file
 )
 

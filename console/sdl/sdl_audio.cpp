@@ -65,26 +65,36 @@ void SquareWaveSynth::begin_tone(const Scheduled& tone) {
 }
 
 void SquareWaveSynth::render(std::span<std::int16_t> out) {
-    for (std::int16_t& sample : out) {
+    std::size_t i = 0;
+    while (i < out.size()) {
         while (!tones_.empty() && tones_.front().end <= position_) {
             tones_.pop_front();
         }
+        // Silence up to the next tone, in one go: an idle device's buffers cost next to nothing.
+        const auto left = static_cast<std::int64_t>(out.size() - i);
+        const std::int64_t silent =
+            tones_.empty() ? left : std::min(left, tones_.front().start - position_);
+        if (silent > 0) {
+            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), silent, std::int16_t{0});
+            i += static_cast<std::size_t>(silent);
+            position_ += silent;
+            last_sample_ = 0;
+            continue;
+        }
+        const Scheduled& tone = tones_.front();
+        if (tone.start != current_start_) {
+            begin_tone(tone);
+        }
         std::int16_t value = 0;
-        if (!tones_.empty() && tones_.front().start <= position_) {
-            const Scheduled& tone = tones_.front();
-            if (tone.start != current_start_) {
-                begin_tone(tone);
-            }
-            if (tone.half_periods_step > 0) {
-                value = high_ ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
-                phase_ += tone.half_periods_step;
-                if (phase_ >= rate_hz_) {
-                    phase_ -= rate_hz_;
-                    high_ = !high_;
-                }
+        if (tone.half_periods_step > 0) {
+            value = high_ ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
+            phase_ += tone.half_periods_step;
+            if (phase_ >= rate_hz_) {
+                phase_ -= rate_hz_;
+                high_ = !high_;
             }
         }
-        sample = value;
+        out[i++] = value;
         last_sample_ = value;
         ++position_;
     }
@@ -201,6 +211,12 @@ std::unique_ptr<SdlAudio> open_sdl_audio() {
     }
     SDL_PauseAudioDevice(device, 0);
     return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(state), device));
+}
+
+std::unique_ptr<SdlAudio> open_sdl_audio_from_worker() {
+    auto audio = open_sdl_audio();
+    SDL_TLSCleanup();
+    return audio;
 }
 
 } // namespace console

@@ -61,7 +61,7 @@ class SquareWaveSynth {
 
 } // namespace detail
 
-class SdlAudio final : public Clock, public AudioSink {
+class SdlAudio final : public SoundDevice {
   public:
     static constexpr int rate_hz = 48000;
     // 10 ms: the step by which the clock moves, and a whole number of milliseconds, as SDL's
@@ -97,5 +97,8 @@ class SdlAudio final : public Clock, public AudioSink {
 // when no device opens (no sound server, no driver): the program then keeps the same timing on
 // a steady clock, silently.
 [[nodiscard]] std::unique_ptr<SdlAudio> open_sdl_audio();
+// The same on a thread that ends once the device is open: SDL's state for the thread (its error
+// text) is freed before returning, as SDL would not free it for a thread it did not start.
+[[nodiscard]] std::unique_ptr<SdlAudio> open_sdl_audio_from_worker();
 
 } // namespace console

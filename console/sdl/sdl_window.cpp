@@ -2,13 +2,18 @@
 
 #include "console/font.hpp"
 #include "console/sdl/sdl_keys.hpp"
+#include "console/utf8.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
+#include <poll.h>
 
 namespace console {
 
@@ -233,11 +238,16 @@ struct WindowConsole::Impl {
     int scale = 1;
     std::optional<std::uint64_t> shown_version;
     std::deque<std::string> keys;
-    Uint16 last_key_mod = 0; // Shift as it was when the key whose text follows was pressed
+    // The X connection's descriptor, which the window waits on for its events; -1 elsewhere.
+    int x11_fd = -1;
+    // Until when the waits stay short after an event: text from an input method may follow a key
+    // press from elsewhere than the X connection (D-Bus).
+    Duration busy_until{};
     bool drop_next_text = false;
     bool close_requested = false;
     bool farewell_printed = false;
     std::vector<std::uint32_t> argb;
+    std::vector<std::uint8_t> shown_pixels; // the screen's colour indices as last shown
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -298,7 +308,13 @@ struct WindowConsole::Impl {
             const bool text_follows =
                 SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT;
-            last_key_mod = event.key.keysym.mod;
+            if (toggles_full_screen(event.key.keysym)) {
+                if (event.key.repeat == 0) {
+                    toggle_full_screen();
+                }
+                drop_next_text = text_follows; // the window's key, not the program's
+                break;
+            }
             std::string key =
                 sdl_keys::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
             if (!key.empty()) {
@@ -310,6 +326,25 @@ struct WindowConsole::Impl {
         default:
             break;
         }
+    }
+
+    // F11, and Alt+Enter (either Alt), as on the desktop's other programs.
+    static bool toggles_full_screen(const SDL_Keysym& key) {
+        constexpr Uint16 others = KMOD_CTRL | KMOD_ALT | KMOD_GUI;
+        if (key.sym == SDLK_F11) {
+            return (key.mod & others) == 0;
+        }
+        const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        return enter && (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+    }
+
+    // The desktop's size, the screen at the largest whole-pixel scale centred on black (the
+    // renderer's logical size sees to that); back in a window, SDL restores its size before.
+    void toggle_full_screen() {
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        shown_version.reset();
     }
 
     // Closing the window counts as Esc, once.
@@ -387,6 +422,11 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
+    SDL_SysWMinfo wm{};
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(impl->window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        impl->x11_fd = ConnectionNumber(wm.info.x11.display);
+    }
     SDL_StartTextInput();
     return std::unique_ptr<ModelConsole>(new WindowConsole(clock, sink, std::move(impl)));
 }
@@ -405,7 +445,10 @@ void WindowConsole::show() {
     if (w.renderer == nullptr || w.shown_version == screen().version()) {
         return;
     }
+    // Whether the window itself needs drawing again (shown, resized, its contents lost).
+    const bool whole = !w.shown_version.has_value();
     const ScreenModel& s = screen();
+    bool new_texture = false;
     if (w.texture == nullptr || w.texture_height_px != s.height_px()) {
         if (w.texture != nullptr) {
             SDL_DestroyTexture(w.texture);
@@ -416,18 +459,45 @@ void WindowConsole::show() {
             return;
         }
         w.texture_height_px = s.height_px();
+        new_texture = true;
         // Keeps the aspect and whole-pixel scaling in any window size; the rest is black.
         SDL_RenderSetLogicalSize(w.renderer, s.width_px(), s.height_px());
         SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
     }
-    const auto& colors = palette();
+    // Only the pixel rows that changed since the last picture go to the texture; a change of
+    // the colour or the cursor alone draws nothing.
     const auto pixels = s.pixels();
+    const auto width = static_cast<std::size_t>(s.width_px());
+    const auto height = static_cast<std::size_t>(s.height_px());
+    std::size_t first = 0;
+    std::size_t last = height; // one past
+    if (!new_texture && !whole && w.shown_pixels.size() == pixels.size()) {
+        const auto row_equal = [&](std::size_t y) {
+            return std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(y * width),
+                              pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
+                              w.shown_pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
+        };
+        while (first < height && row_equal(first)) {
+            ++first;
+        }
+        while (last > first && row_equal(last - 1)) {
+            --last;
+        }
+        if (first == last) {
+            w.shown_version = s.version();
+            return;
+        }
+    }
+    const auto& colors = palette();
     w.argb.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
+    for (std::size_t i = first * width; i < last * width; ++i) {
         w.argb[i] = to_argb(colors[pixels[i] & 0x0F]);
     }
-    SDL_UpdateTexture(w.texture, nullptr, w.argb.data(),
-                      s.width_px() * static_cast<int>(sizeof(std::uint32_t)));
+    w.shown_pixels.assign(pixels.begin(), pixels.end());
+    const SDL_Rect rows{0, static_cast<int>(first), static_cast<int>(width),
+                        static_cast<int>(last - first)};
+    SDL_UpdateTexture(w.texture, &rows, w.argb.data() + first * width,
+                      static_cast<int>(width * sizeof(std::uint32_t)));
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -435,26 +505,53 @@ void WindowConsole::show() {
     w.shown_version = s.version();
 }
 
+void WindowConsole::wait_for_events(Duration time_left) {
+    Impl& w = *impl_;
+    const Duration now = steady_.now();
+    if (now < w.busy_until) {
+        time_left = std::min(time_left, busy_wait);
+    }
+    if (w.x11_fd >= 0) {
+        // The X connection's descriptor rather than SDL_WaitEventTimeout: while SDL waits, it
+        // wakes itself with an event sent to the window over a second X connection, and when the
+        // window is closed just then, the X server finds it gone and that connection dies with
+        // BadWindow. SDL has read everything queued before this (take_events), so whatever
+        // comes now arrives on the descriptor.
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(time_left);
+        const timespec timeout{static_cast<time_t>(s.count()),
+                               static_cast<long>((time_left - s).count())};
+        pollfd x{w.x11_fd, POLLIN, 0};
+        ::ppoll(&x, 1, &timeout, nullptr);
+        return;
+    }
+    // Other display servers: SDL's own wait, in whole milliseconds, rounded up.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(time_left).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 0, 60'000)));
+}
+
 Poll WindowConsole::poll_key(int max_polls) {
     Impl& w = *impl_;
-    show();
-    if (w.keys.empty() && w.window != nullptr) {
-        // Polls and sleeps rather than SDL_WaitEventTimeout: while SDL waits, it wakes itself
-        // with an event sent to the window over a second X connection, and when the window is
-        // closed just then, the X server finds it gone and that connection dies with BadWindow.
-        if (!take_events()) {
-            SDL_Delay(1);
-            take_events();
-        }
+    const auto read = [&] {
+        // Drawing may leave events in the X library's queue, where a wait on the connection
+        // would not see them: the last thing before a wait is a look at the events that finds
+        // none.
         show();
-    }
-    const int polls = polls_.take(max_polls);
-    if (w.keys.empty()) {
-        return Poll{{}, polls};
-    }
-    std::string key = std::move(w.keys.front());
-    w.keys.pop_front();
-    return Poll{std::move(key), polls};
+        while (take_events()) {
+            show();
+        }
+        std::string key;
+        if (!w.keys.empty()) {
+            key = std::move(w.keys.front());
+            w.keys.pop_front();
+        }
+        return key;
+    };
+    const auto wait = [&](Duration time_left) {
+        if (w.window != nullptr) {
+            wait_for_events(time_left);
+        }
+    };
+    return polls_.poll(max_polls, read, wait);
 }
 
 bool WindowConsole::take_events() {
@@ -463,18 +560,37 @@ bool WindowConsole::take_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
         any = true;
+        w.busy_until = steady_.now() + busy_time;
         if (event.type == SDL_TEXTINPUT && w.drop_next_text) {
             w.drop_next_text = false;
         } else if (event.type == SDL_TEXTINPUT) {
-            const bool shift = (w.last_key_mod & KMOD_SHIFT) != 0;
             for (char typed : sdl_keys::typed_text(event.text.text)) {
-                w.keys.emplace_back(1, apply_caps_lock(typed, shift));
+                w.keys.emplace_back(1, apply_caps_lock(typed));
             }
         } else {
             w.handle(event);
         }
     }
     return any;
+}
+
+void WindowConsole::copy_to_clipboard(std::string_view text) {
+    std::string utf8;
+    for (const char ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        append_utf8(utf8, code == '\n' ? U'\n' : code == 0 ? U' ' : font::unicode(code));
+    }
+    SDL_SetClipboardText(utf8.c_str());
+}
+
+std::string WindowConsole::paste_from_clipboard() {
+    char* utf8 = SDL_GetClipboardText(); // empty, never null, when there is nothing
+    if (utf8 == nullptr) {
+        return {};
+    }
+    std::string text = sdl_keys::typed_text(utf8);
+    SDL_free(utf8);
+    return text;
 }
 
 void WindowConsole::play_tone(int freq_hz, double length) {

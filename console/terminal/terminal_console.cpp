@@ -32,8 +32,9 @@ namespace td = terminal_detail;
 
 namespace {
 
-// Each poll waits at most this long for a key, so that an idle program sleeps.
-constexpr int poll_wait_ms = 1;
+// Reading a key never waits: the wait for one is a single poll of standard input (see
+// wait_for_input), which lets an idle program sleep until the next step of its schedule.
+constexpr int poll_wait_ms = 0;
 
 constexpr std::string_view esc_key = "\x1b";
 
@@ -252,6 +253,13 @@ bool TerminalConsole::start(std::string& error) {
     prepare_reset_string();
     restore_state.armed = 1;
     active_ = true;
+    // A resize (SIGWINCH) is let through only while the console waits for input, so that it
+    // always ends that wait (see wait_for_input) and never falls between a look at the input and
+    // the wait. Threads started from here on inherit the blocked signal and leave it to this one.
+    sigset_t winch;
+    ::sigemptyset(&winch);
+    ::sigaddset(&winch, SIGWINCH);
+    ::pthread_sigmask(SIG_BLOCK, &winch, &signal_mask_);
 
     cbreak(); // Ctrl-C still interrupts, and the terminal is restored on the way out
     noecho();
@@ -291,12 +299,16 @@ void TerminalConsole::finish() {
     restore_state.armed = 0;
     uninstall_handlers();
     uninstall_signal_stack();
+    ::pthread_sigmask(SIG_SETMASK, &signal_mask_, nullptr);
 }
 
-void TerminalConsole::screen_changed() {
+void TerminalConsole::play_tone(int freq_hz, double length) {
+    // The call may wait for the tone queue: what was printed before it belongs on screen while
+    // the earlier tones sound.
     if (active_ && screen().version() != drawn_version_) {
         redraw();
     }
+    ModelConsole::play_tone(freq_hz, length);
 }
 
 int TerminalConsole::color_pair(int ansi_fg, int ansi_bg) {
@@ -436,6 +448,16 @@ std::string TerminalConsole::read_key() {
     return decoder.key();
 }
 
+void TerminalConsole::wait_for_input(Duration time_left) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(time_left);
+    const timespec timeout{static_cast<time_t>(s.count()),
+                           static_cast<long>((time_left - s).count())};
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    // Returns on input, at the deadline, or on a signal (a resize among them) with EINTR; the
+    // next read then finds what there is.
+    ::ppoll(&input, 1, &timeout, &signal_mask_);
+}
+
 Poll TerminalConsole::poll_key(int max_polls) {
     if (!active_) {
         return {};
@@ -446,10 +468,15 @@ Poll TerminalConsole::poll_key(int max_polls) {
     if (screen().version() != drawn_version_) {
         redraw();
     }
-    std::string key = read_key();
-    const int polls = polls_.take(max_polls);
+    // The terminal library may hold input it has already read (the rest of a sequence), which
+    // a poll of the descriptor would not see: it is asked first.
+    Poll poll = polls_.poll(
+        max_polls, [this] { return read_key(); },
+        [this](Duration time_left) { wait_for_input(time_left); });
+    std::string& key = poll.key;
+    const int polls = poll.polls;
     if (key.size() == 1) {
-        key[0] = apply_caps_lock(key[0], false); // a terminal does not tell about Shift
+        key[0] = apply_caps_lock(key[0]);
     }
     if (too_small_ && key != esc_key) {
         return Poll{{}, polls};

@@ -8,6 +8,7 @@
 #include "console/tones.hpp"
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,16 +31,17 @@ class TerminalConsole final : public ModelConsole {
     TerminalConsole& operator=(const TerminalConsole&) = delete;
     ~TerminalConsole() override;
 
-    // Redraws what changed, then waits up to a millisecond for a key; the polls are counted on
-    // the steady clock. End of input counts as Esc. While the terminal is too small for the
+    // Redraws what changed, then waits for a key or a resize in one blocking call, at most until
+    // max_polls polls are due; the polls are counted on the steady clock. End of input counts as
+    // Esc. While the terminal is too small for the
     // screen only Esc gets through: the other keys would edit a form the user cannot see.
     Poll poll_key(int max_polls) override;
+    // The screen is drawn when the program waits: here, before the call may wait for the tone
+    // queue, and in poll_key; a form of many prints then reaches the terminal in one update.
+    void play_tone(int freq_hz, double length) override;
     // Gives the terminal back; in text mode the screen's text is then written to the normal
     // terminal, where it stays for the user.
     void end_program() override;
-
-  protected:
-    void screen_changed() override;
 
   private:
     friend std::unique_ptr<ModelConsole> open_terminal_console(Clock&, AudioSink&, std::string&);
@@ -51,6 +53,7 @@ class TerminalConsole final : public ModelConsole {
     void draw_too_small(int need_rows, int need_cols);
     int color_pair(int ansi_fg, int ansi_bg);
     std::string read_key();
+    void wait_for_input(Duration time_left);
     // The reads after an Esc, until the decoder has its key.
     void read_after_escape(terminal_detail::KeyDecoder& decoder);
     bool input_closed();
@@ -58,6 +61,8 @@ class TerminalConsole final : public ModelConsole {
 
     SteadyClock steady_;
     PollSchedule polls_{steady_};
+    // The thread's signal mask before the console blocked SIGWINCH.
+    sigset_t signal_mask_{};
     bool active_ = false;
     bool utf8_ = false;
     bool input_ended_ = false;

@@ -277,8 +277,8 @@ TEST(ConverterTest, IgnoredKeysMakeNoToneAndChangeNothing) {
     const std::vector<std::uint8_t> pixels_before(form.console().screen().pixels().begin(),
                                                   form.console().screen().pixels().end());
 
-    form.type_shifted("abcdef");
-    form.type("GZ /*=\t");
+    form.type("GZgz /*=\t");
+    form.type_shifted("GZ");
     form.press_extended(0x48); // arrow up
     form.press_extended(0x3B); // F1
     // Extended keys whose scan code is an accepted character: F7-F10 ("A"-"D"), Alt+X ("-"),
@@ -330,6 +330,17 @@ TEST(ConverterTest, CapsLockIsOnSoLetterKeysTypeUpperCase) {
     form.type("82bc614e");
     EXPECT_EQ(row_value(form, hex_row), "82BC614E");
     EXPECT_EQ(row_value(form, amps_row), "130/12345678");
+}
+
+TEST(ConverterTest, LettersTypedWithShiftAreUpperCaseToo) {
+    FormDriver form;
+    form.type("82");
+    form.type_shifted("bC");
+    form.type("61");
+    form.type_shifted("4e");
+    EXPECT_EQ(row_value(form, hex_row), "82BC614E");
+    EXPECT_EQ(row_value(form, amps_row), "130/12345678");
+    EXPECT_EQ(form.tone_freqs().size(), 8U + 2U) << "a key tone each, and the result tones";
 }
 
 TEST(ConverterTest, FirstKeyAfterAResultRestoresColumn37WithTheTemplateDigit) {

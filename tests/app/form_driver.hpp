@@ -21,7 +21,7 @@ class FormDriver {
         console_.push_keys(keys);
         run_script();
     }
-    // Keys typed with Shift held: with Caps Lock on, letters come as lower case.
+    // Keys typed with Shift held: letters come as upper case, as they do without it.
     void type_shifted(std::string_view keys) {
         console_.push_keys(keys, true);
         run_script();

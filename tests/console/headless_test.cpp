@@ -44,7 +44,8 @@ TEST(HeadlessKeys, CapsLockAppliesToLetters) {
     const Case cases[] = {
         {false, false, "abcXYZ09+-", "abcXYZ09+-"},
         {true, false, "abcXYZ09+-", "ABCXYZ09+-"},
-        {true, true, "abcXYZ09+-", "abcxyz09+-"},
+        {true, true, "abcXYZ09+-", "ABCXYZ09+-"}, // Shift does not turn Caps Lock round
+        {false, true, "abcXYZ09+-", "ABCXYZ09+-"},
         {true, false, "82bc614e", "82BC614E"},
         {true, false, "@[`{", "@[`{"}, // neighbours of the letters
     };

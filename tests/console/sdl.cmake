@@ -38,3 +38,9 @@ if(TARGET parvonite AND TARGET app)
     add_dependencies(sdl_program_tests parvonite)
     gtest_discover_tests(sdl_program_tests PROPERTIES TIMEOUT 120)
 endif()
+
+# How letter keys arrive in both backends, side by side.
+add_executable(key_delivery_tests key_delivery_test.cpp)
+target_link_libraries(key_delivery_tests PRIVATE console_sdl console_terminal SDL2::SDL2
+                                                 GTest::gtest_main)
+gtest_discover_tests(key_delivery_tests)

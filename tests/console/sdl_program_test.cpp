@@ -351,6 +351,62 @@ TEST(ProgramWithoutDisplay, UnusableDisplayFallsBackToTheTerminal) {
     EXPECT_NE(program.output().find("Chippety do dah!"), std::string::npos) << program.output();
 }
 
+// The form's rows as the headless console shows them after the keys and a paste of the text.
+std::string headless_form_text(const std::string& keys, const std::string& pasted) {
+    console::HeadlessConsole con;
+    app::Converter converter(con, app::version);
+    converter.start();
+    con.push_keys(keys);
+    con.copy_to_clipboard(pasted);
+    con.push_keys("\x16"); // Ctrl+V
+    con.push_idle(static_cast<int>(pasted.size()));
+    while (!con.script_done()) {
+        converter.poll_once();
+    }
+    return converter.form_text();
+}
+
+TEST_F(ProgramWindow, CtrlCCopiesTheRowsAndCtrlVTypesTheClipboard) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Reads the clipboard until it holds the text, or gives what it last held.
+    const auto clipboard_becomes = [&](const std::string& text) {
+        std::optional<std::string> got;
+        const auto until = std::chrono::steady_clock::now() + wait_limit;
+        do {
+            got = xvfb_->clipboard();
+            if (got == text) {
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until);
+        return got.value_or("(no clipboard)");
+    };
+
+    ASSERT_NO_FATAL_FAILURE(
+        type({{{"type", "--delay", "30", "82bc614e"}, ""}, {{"key", "ctrl+c"}, ""}}));
+    const std::string copied = "TACS ESN:14/05/06/33468\nHEX ESN:82BC614E\nAMPS ESN:130/12345678\n";
+    EXPECT_EQ(clipboard_becomes(copied), copied);
+
+    // An AMPS notation with its blanks and line end, pasted on the AMPS row.
+    const std::string pasted = " 025/00000001\r\n";
+    ASSERT_TRUE(xvfb_->set_clipboard(pasted));
+    ASSERT_NO_FATAL_FAILURE(type({{{"key", "Return"}, ""}, {{"key", "ctrl+v"}, ""}}));
+    const std::string expected = headless_form_text("82bc614e\r", pasted);
+    ASSERT_NE(expected, copied);
+    // Copied again once the paste has converted: until then the copy shows the rows half typed.
+    std::string last;
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    while (last != expected && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "ctrl+c"}));
+        std::this_thread::sleep_for(milliseconds(100));
+        last = xvfb_->clipboard().value_or("(no clipboard)");
+    }
+    EXPECT_EQ(last, expected);
+
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+    expect_exit_with_farewell();
+}
+
 TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
     const TempDir dir;
     const auto r = console::testing::run_command(

@@ -162,9 +162,13 @@ class DemoWindow : public ::testing::Test {
   protected:
     static constexpr milliseconds wait_limit{10000};
 
-    void start(int screen_width_px, int screen_height_px) {
+    void start(int screen_width_px, int screen_height_px, bool window_manager = false) {
         xvfb_ = std::make_unique<Xvfb>(screen_width_px, screen_height_px, dir_.path());
         ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
+        if (window_manager) {
+            ASSERT_TRUE(xvfb_->start_window_manager(wait_limit))
+                << "the window manager did not start: " << read_file(dir_ / "wm.err");
+        }
         auto env = xvfb_->env();
         env["SDL_AUDIODRIVER"] = "dummy";
         program_ = std::make_unique<Process>(std::vector<std::string>{PARVONITE_WINDOW_DEMO}, env,
@@ -234,9 +238,9 @@ TEST_F(DemoWindow, ShowsTheScreenTwiceItsSizeAndDeliversKeys) {
     expect_window_shows(letterboxed(expected_screen({}), 2, 1280, 960), "start");
 
     // Each xdotool argument list, and what poll_key should deliver for it. Letters come through
-    // the console's Caps Lock: upper case, lower case with Shift.
+    // the console's Caps Lock: upper case, with Shift as without.
     const std::vector<std::pair<std::vector<std::string>, std::string>> keys{
-        {{"type", "a"}, "A"},        {{"key", "shift+b"}, "b"},
+        {{"type", "a"}, "A"},        {{"key", "shift+b"}, "B"},
         {{"type", "5+"}, "5"},       {{}, "+"},
         {{"key", "Return"}, "\r"},   {{"key", "KP_Enter"}, "\r"},
         {{"key", "Up"}, "\0H"s},     {{"key", "F1"}, "\0;"s},
@@ -260,6 +264,27 @@ TEST_F(DemoWindow, SmallDesktopShowsTheScreenAtItsSize) {
     ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
     const auto code = program_->wait(wait_limit);
     ASSERT_TRUE(code.has_value()) << "Esc did not end the program";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(read_file(dir_ / "demo.out"), std::string(console::testing::demo_farewell) + "\n");
+}
+
+// Full screen needs a window manager: without one the X window keeps its size.
+TEST_F(DemoWindow, F11AndAltEnterToggleFullScreenAndBackToTheSizeBefore) {
+    ASSERT_NO_FATAL_FAILURE(start(2000, 1500, true));
+    const auto screen = expected_screen({}); // neither key reaches the program
+    expect_window_shows(letterboxed(screen, 2, 1280, 960), "window");
+    for (const std::string key : {"F11", "alt+Return", "alt+KP_Enter"}) {
+        ASSERT_TRUE(xvfb_->xdotool(window_, {"key", key}));
+        // The desktop's size, at the largest whole scale that fits it: three times, centred.
+        expect_window_shows(letterboxed(screen, 3, 2000, 1500), key + "-full");
+        ASSERT_TRUE(xvfb_->xdotool(window_, {"key", key}));
+        expect_window_shows(letterboxed(screen, 2, 1280, 960), key + "-back");
+    }
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "F11"}));
+    expect_window_shows(letterboxed(screen, 3, 2000, 1500), "full-before-esc");
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+    const auto code = program_->wait(wait_limit);
+    ASSERT_TRUE(code.has_value()) << "Esc did not end the program in full screen";
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(read_file(dir_ / "demo.out"), std::string(console::testing::demo_farewell) + "\n");
 }

@@ -213,6 +213,66 @@ Xvfb::Xvfb(int width_px, int height_px, const std::filesystem::path& dir) : dir_
     }
 }
 
+Xvfb::~Xvfb() {
+    window_manager_.reset();
+    server_.reset();
+}
+
+bool Xvfb::start_window_manager(milliseconds timeout) {
+    // Xvfb has no fonts on disk; the built-in cursor font serves for the frames' labels.
+    window_manager_ = std::make_unique<Process>(std::vector<std::string>{"evilwm", "-fn", "cursor"},
+                                                env(), dir_, dir_ / "wm.out", dir_ / "wm.err");
+    Display* d = XOpenDisplay(display_.c_str());
+    if (d == nullptr) {
+        return false;
+    }
+    // A window manager that has taken over the screen says so on the root window.
+    bool managed = false;
+    const auto until = Clock::now() + timeout;
+    while (!managed && Clock::now() < until && window_manager_->running()) {
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
+                                   &type, &format, &items, &left, &data) == Success) {
+                managed = type != None;
+            }
+            if (data != nullptr) {
+                XFree(data);
+            }
+        }
+        if (!managed) {
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+    XCloseDisplay(d);
+    return managed;
+}
+
+std::optional<std::string> Xvfb::clipboard() {
+    const CommandResult r =
+        run_command({"xclip", "-selection", "clipboard", "-o"}, env(), dir_, milliseconds(5000));
+    if (r.exit_code != 0) {
+        return std::nullopt;
+    }
+    return r.out;
+}
+
+bool Xvfb::set_clipboard(const std::string& text) {
+    const auto file = dir_ / "clipboard.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    // xclip leaves a child behind that holds the text; the parent returns at once.
+    return run_command({"xclip", "-selection", "clipboard", "-i", file.string()}, env(), dir_)
+               .exit_code == 0;
+}
+
 Env Xvfb::env() const {
     Env env{{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}};
 #ifdef PARVONITE_SANITIZED

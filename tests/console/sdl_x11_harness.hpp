@@ -62,6 +62,7 @@ class Xvfb {
     Xvfb(int width_px, int height_px, const std::filesystem::path& dir);
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
+    ~Xvfb();
 
     [[nodiscard]] bool ok() const { return !display_.empty(); }
     // ":N"
@@ -79,9 +80,19 @@ class Xvfb {
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     bool request_close(const std::string& window);
 
+    // Starts a small window manager (evilwm), which full screen needs: without one a window
+    // keeps its size whatever the program asks. Waits until it manages the screen.
+    bool start_window_manager(std::chrono::milliseconds timeout);
+
+    // The clipboard's text, through xclip; nothing when no one holds it.
+    [[nodiscard]] std::optional<std::string> clipboard();
+    // Puts the text on the clipboard, held by xclip until another program takes it over.
+    bool set_clipboard(const std::string& text);
+
   private:
     std::filesystem::path dir_;
     std::unique_ptr<Process> server_;
+    std::unique_ptr<Process> window_manager_; // ends before the server
     std::string display_;
 };
 
