@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -232,9 +233,9 @@ std::string typed_text(std::string_view utf8) {
 
 struct WindowConsole::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texture_height_px = 0;
+    // The window surface as last drawn on: a new one (resized, full screen) is drawn whole.
+    int surface_w = 0;
+    int surface_h = 0;
     int scale = 1;
     std::optional<std::uint64_t> shown_version;
     std::deque<std::string> keys;
@@ -246,7 +247,7 @@ struct WindowConsole::Impl {
     bool drop_next_text = false;
     bool close_requested = false;
     bool farewell_printed = false;
-    std::vector<std::uint32_t> argb;
+    std::vector<std::uint8_t> row;          // one scaled row in the surface's pixel format
     std::vector<std::uint8_t> shown_pixels; // the screen's colour indices as last shown
 
     Impl() = default;
@@ -258,14 +259,6 @@ struct WindowConsole::Impl {
     }
 
     void close() {
-        if (texture != nullptr) {
-            SDL_DestroyTexture(texture);
-            texture = nullptr;
-        }
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-            renderer = nullptr;
-        }
         if (window != nullptr) {
             SDL_DestroyWindow(window);
             window = nullptr;
@@ -292,16 +285,6 @@ struct WindowConsole::Impl {
             default:
                 break;
             }
-            break;
-        case SDL_RENDER_DEVICE_RESET:
-            if (texture != nullptr) {
-                SDL_DestroyTexture(texture);
-                texture = nullptr;
-            }
-            shown_version.reset();
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-            shown_version.reset();
             break;
         case SDL_KEYDOWN: {
             SDL_Event next;
@@ -338,8 +321,8 @@ struct WindowConsole::Impl {
         return enter && (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
     }
 
-    // The desktop's size, the screen at the largest whole-pixel scale centred on black (the
-    // renderer's logical size sees to that); back in a window, SDL restores its size before.
+    // The desktop's size, the screen at the largest whole-pixel scale centred on black (show
+    // draws the new surface so); back in a window, SDL restores its size before.
     void toggle_full_screen() {
         const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                           SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -375,8 +358,27 @@ std::string desktop_drivers() {
     return drivers;
 }
 
-std::uint32_t to_argb(Rgb c) {
-    return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+// Writes a pixel value of the surface's format, bytes_per_pixel wide, in the surface's order.
+void store_pixel(std::uint8_t* to, Uint32 value, int bytes_per_pixel) {
+    switch (bytes_per_pixel) {
+    case 4:
+        std::memcpy(to, &value, 4);
+        break;
+    case 2: {
+        const auto v16 = static_cast<Uint16>(value);
+        std::memcpy(to, &v16, 2);
+        break;
+    }
+    case 3:
+        for (int b = 0; b < 3; ++b) {
+            const int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * b : 8 * (2 - b);
+            to[b] = static_cast<std::uint8_t>(value >> shift);
+        }
+        break;
+    default:
+        *to = static_cast<std::uint8_t>(value);
+        break;
+    }
 }
 
 } // namespace
@@ -405,7 +407,6 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
     const bool room_for_two = SDL_GetDisplayUsableBounds(0, &desktop) == 0 &&
                               desktop.w >= 2 * screen_width_px && desktop.h >= 2 * screen_height_px;
     impl->scale = room_for_two ? 2 : 1;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     impl->window = SDL_CreateWindow(WindowConsole::title, SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, impl->scale * screen_width_px,
                                     impl->scale * screen_height_px, SDL_WINDOW_RESIZABLE);
@@ -414,11 +415,15 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
         return nullptr;
     }
     SDL_SetWindowMinimumSize(impl->window, screen_width_px, screen_height_px);
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
-    if (impl->renderer == nullptr) {
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    // The window's own pixels, not a GL renderer: the program scales the rows that changed
+    // and sends only those to the display (shared memory on X). A GL context would cost a step
+    // of the message line a picture of the whole window, and with Mesa's software GL a thread
+    // per core. On X, SDL would otherwise back the window surface with a GL texture as well;
+    // SDL_FRAMEBUFFER_ACCELERATION still chooses when set. Wayland has no other way than SDL's.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (impl->renderer == nullptr) {
+    if (SDL_GetWindowSurface(impl->window) == nullptr) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
@@ -442,40 +447,29 @@ int WindowConsole::scale() const {
 
 void WindowConsole::show() {
     Impl& w = *impl_;
-    if (w.renderer == nullptr || w.shown_version == screen().version()) {
+    if (w.window == nullptr || w.shown_version == screen().version()) {
         return;
     }
-    // Whether the window itself needs drawing again (shown, resized, its contents lost).
-    const bool whole = !w.shown_version.has_value();
-    const ScreenModel& s = screen();
-    bool new_texture = false;
-    if (w.texture == nullptr || w.texture_height_px != s.height_px()) {
-        if (w.texture != nullptr) {
-            SDL_DestroyTexture(w.texture);
-        }
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, s.width_px(), s.height_px());
-        if (w.texture == nullptr) {
-            return;
-        }
-        w.texture_height_px = s.height_px();
-        new_texture = true;
-        // Keeps the aspect and whole-pixel scaling in any window size; the rest is black.
-        SDL_RenderSetLogicalSize(w.renderer, s.width_px(), s.height_px());
-        SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window); // a new one after a resize
+    if (surface == nullptr) {
+        return;
     }
-    // Only the pixel rows that changed since the last picture go to the texture; a change of
-    // the colour or the cursor alone draws nothing.
+    const ScreenModel& s = screen();
     const auto pixels = s.pixels();
-    const auto width = static_cast<std::size_t>(s.width_px());
-    const auto height = static_cast<std::size_t>(s.height_px());
-    std::size_t first = 0;
-    std::size_t last = height; // one past
-    if (!new_texture && !whole && w.shown_pixels.size() == pixels.size()) {
-        const auto row_equal = [&](std::size_t y) {
-            return std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(y * width),
-                              pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
-                              w.shown_pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
+    const int width = s.width_px();
+    const int height = s.height_px();
+    // Whether the window needs drawing whole (shown, resized, its contents lost, a new mode).
+    const bool whole = !w.shown_version.has_value() || surface->w != w.surface_w ||
+                       surface->h != w.surface_h || w.shown_pixels.size() != pixels.size();
+    // Only the pixel rows that changed since the last picture are drawn and sent; a change of
+    // the colour or the cursor alone draws nothing.
+    int first = 0;
+    int last = height; // one past
+    if (!whole) {
+        const auto row_equal = [&](int y) {
+            const auto at = static_cast<std::ptrdiff_t>(y) * width;
+            return std::equal(pixels.begin() + at, pixels.begin() + at + width,
+                              w.shown_pixels.begin() + at);
         };
         while (first < height && row_equal(first)) {
             ++first;
@@ -488,20 +482,57 @@ void WindowConsole::show() {
             return;
         }
     }
+    // The largest whole scale that fits, at least 1, centred; the rest is black. A window
+    // smaller than the screen shows its middle.
+    const int k = std::max(1, std::min(surface->w / width, surface->h / height));
+    const int left = (surface->w - width * k) / 2;
+    const int top = (surface->h - height * k) / 2;
+    const int x_from = std::max(0, -left); // the first scaled column inside the surface
+    const int x_to = std::min(width * k, surface->w - left);
+    const int bpp = surface->format->BytesPerPixel;
+    std::array<Uint32, 16> mapped{};
     const auto& colors = palette();
-    w.argb.resize(pixels.size());
-    for (std::size_t i = first * width; i < last * width; ++i) {
-        w.argb[i] = to_argb(colors[pixels[i] & 0x0F]);
+    for (std::size_t c = 0; c < mapped.size(); ++c) {
+        mapped[c] = SDL_MapRGB(surface->format, colors[c].r, colors[c].g, colors[c].b);
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    w.row.resize(static_cast<std::size_t>(std::max(0, x_to - x_from) * bpp));
+    auto* const base = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = first; y < last && x_to > x_from; ++y) {
+        const std::uint8_t* src = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = x_from; x < x_to; ++x) {
+            store_pixel(w.row.data() + static_cast<std::ptrdiff_t>(x - x_from) * bpp,
+                        mapped[src[x / k] & 0x0F], bpp);
+        }
+        for (int oy = top + y * k; oy < top + (y + 1) * k; ++oy) {
+            if (oy >= 0 && oy < surface->h) {
+                std::memcpy(base + static_cast<std::ptrdiff_t>(oy) * surface->pitch +
+                                static_cast<std::ptrdiff_t>(left + x_from) * bpp,
+                            w.row.data(), w.row.size());
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(w.window);
+    } else {
+        const int y_from = std::max(0, top + first * k);
+        const int y_to = std::min(surface->h, top + last * k);
+        const SDL_Rect band{left + x_from, y_from, x_to - x_from, y_to - y_from};
+        if (band.w > 0 && band.h > 0) {
+            SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
+        }
     }
     w.shown_pixels.assign(pixels.begin(), pixels.end());
-    const SDL_Rect rows{0, static_cast<int>(first), static_cast<int>(width),
-                        static_cast<int>(last - first)};
-    SDL_UpdateTexture(w.texture, &rows, w.argb.data() + first * width,
-                      static_cast<int>(width * sizeof(std::uint32_t)));
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    w.surface_w = surface->w;
+    w.surface_h = surface->h;
     w.shown_version = s.version();
 }
 
