@@ -64,8 +64,6 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     void end_program() override;
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
 
-  private:
-  public:
     // What a keypad button's click handler is given.
     struct PadKey {
         WebConsole* console;
