@@ -77,6 +77,21 @@ std::vector<std::int16_t> PulseServer::played() {
     return samples;
 }
 
+std::vector<MeasuredTone> PulseServer::wait_for_tones(std::size_t count, milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto samples = played();
+        auto found = find_tones(samples, rate_hz);
+        const bool done =
+            found.size() >= count && found.back().start + found.back().length + rate_hz / 20 <
+                                         static_cast<std::int64_t>(samples.size());
+        if (done || std::chrono::steady_clock::now() > until) {
+            return found;
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
 std::string PulseServer::log() const {
     return read_file(dir_ / "pulseaudio.err");
 }

@@ -3,8 +3,10 @@
 // pipe in real time, and a socket in the test's folder, so that tests can run in parallel and
 // never touch the user's own server. What the sink plays is read into memory as it comes.
 
+#include "sdl_tone_analysis.hpp"
 #include "sdl_x11_harness.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,10 @@ class PulseServer {
 
     // Mono 16-bit samples at rate_hz that the sink has played so far, silence included.
     [[nodiscard]] std::vector<std::int16_t> played();
+    // The tones played, once `count` of them have been and some silence after the last, or
+    // what has been played when the time is up.
+    [[nodiscard]] std::vector<MeasuredTone> wait_for_tones(std::size_t count,
+                                                           std::chrono::milliseconds timeout);
     // Runs pactl against this server.
     [[nodiscard]] CommandResult pactl(const std::vector<std::string>& args) const;
     // Ends the server, as when a user's server goes away.

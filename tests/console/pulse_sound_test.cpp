@@ -24,8 +24,6 @@ using console::SquareWaveSynth;
 using console::tone_duration;
 using console::ToneQueue;
 using console::testing::describe;
-using console::testing::find_tones;
-using console::testing::MeasuredTone;
 using console::testing::PulseServer;
 using std::chrono::milliseconds;
 using test_support::TempDir;
@@ -61,23 +59,6 @@ class PulseSoundTest : public ::testing::Test {
         return true;
     }
 
-    // The tones the sink has played, once it has played `count` of them and some silence after
-    // the last (bounded).
-    std::vector<MeasuredTone> played_tones(std::size_t count) {
-        const auto until = std::chrono::steady_clock::now() + wait_limit;
-        for (;;) {
-            const auto samples = server_->played();
-            auto found = find_tones(samples, rate);
-            const bool done =
-                found.size() >= count && found.back().start + found.back().length + rate / 20 <
-                                             static_cast<std::int64_t>(samples.size());
-            if (done || std::chrono::steady_clock::now() > until) {
-                return found;
-            }
-            std::this_thread::sleep_for(milliseconds(20));
-        }
-    }
-
     TempDir dir_;
     std::unique_ptr<PulseServer> server_;
     std::unique_ptr<PulseSound> sound_;
@@ -103,7 +84,7 @@ TEST_F(PulseSoundTest, SoundsEachRunBackToBackAndCorksOnceItHasPlayed) {
     EXPECT_EQ(sound_->runs(), 2);
     ASSERT_TRUE(wait_corked());
 
-    const auto found = played_tones(5);
+    const auto found = server_->wait_for_tones(5, wait_limit);
     const std::string all = describe(found, rate);
     const struct {
         int freq_hz;
@@ -137,7 +118,7 @@ TEST_F(PulseSoundTest, StopCutsTheToneAndTheStreamCorks) {
     sound_->sleep_for(milliseconds(100));
     queue.stop();
     ASSERT_TRUE(wait_corked());
-    const auto found = played_tones(1);
+    const auto found = server_->wait_for_tones(1, wait_limit);
     ASSERT_EQ(found.size(), 1U) << describe(found, rate);
     EXPECT_NEAR(found[0].freq_hz, 100, 1);
     EXPECT_LT(found[0].length, rate) << "the tone sounded on for a second after it was stopped";
