@@ -86,6 +86,10 @@ void write_ahead(PulseSound::State& s) {
             break;
         }
         bytes -= bytes % sizeof(std::int16_t);
+        if (bytes == 0) {
+            pa_stream_cancel_write(s.stream);
+            break;
+        }
         s.synth.render({static_cast<std::int16_t*>(data), bytes / sizeof(std::int16_t)});
         if (pa_stream_write(s.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             break;
@@ -97,10 +101,12 @@ void write_ahead(PulseSound::State& s) {
 
 // The callbacks run on libpulse's thread, with its lock held.
 
-void drained(pa_stream* /*stream*/, int success, void* userdata) {
+void drained(pa_stream* /*stream*/, int /*success*/, void* userdata) {
     auto& s = *static_cast<PulseSound::State*>(userdata);
     s.draining = false;
-    if (success == 0 || !stream_ready(s)) {
+    // A drain that failed is taken as done: corking then may cut what the server still holds,
+    // where asking again could go on for ever.
+    if (!stream_ready(s)) {
         return;
     }
     if (s.writes != s.writes_at_drain) {
