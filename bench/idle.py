@@ -37,21 +37,33 @@ def schedstat_ns(pid):
     return total
 
 
-def switches(pid):
+def switches(pid, tid):
     n = 0
-    with open(f"/proc/{pid}/task/{pid}/status") as f:
-        for line in f:
-            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                n += int(line.split()[1])
+    try:
+        with open(f"/proc/{pid}/task/{tid}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    n += int(line.split()[1])
+    except OSError:
+        pass  # a thread that has ended
     return n
 
 
+def other_switches(pid):
+    return sum(switches(pid, int(tid)) for tid in os.listdir(f"/proc/{pid}/task")
+               if int(tid) != pid)
+
+
 def idle_cost(pid):
-    cpu0, sw0, t0 = schedstat_ns(pid), switches(pid), time.monotonic()
+    """CPU share of all threads, and wake-ups per second of the entry loop's thread (the main
+    one) and of all the others together (the sound device's, a sound library's)."""
+    cpu0, sw0, other0, t0 = schedstat_ns(pid), switches(pid, pid), other_switches(pid), \
+        time.monotonic()
     time.sleep(IDLE_S)
-    cpu1, sw1, t1 = schedstat_ns(pid), switches(pid), time.monotonic()
+    cpu1, sw1, other1, t1 = schedstat_ns(pid), switches(pid, pid), other_switches(pid), \
+        time.monotonic()
     wall = t1 - t0
-    return 100.0 * (cpu1 - cpu0) / 1e9 / wall, (sw1 - sw0) / wall
+    return 100.0 * (cpu1 - cpu0) / 1e9 / wall, (sw1 - sw0) / wall, (other1 - other0) / wall
 
 
 class Load:
@@ -148,7 +160,7 @@ def measure_terminal(env):
         read_until(fd, b"HEX ESN:0")
         os.write(fd, b"5")  # a key tone
         drain(fd, 3.0)
-        results["cpu"], results["wakeups"] = idle_cost(pid)
+        results["cpu"], results["wakeups"], results["others"] = idle_cost(pid)
         results["pace"] = statistics.mean(terminal_step_times(fd, STEPS))
         with Load():
             results["pace_loaded"] = statistics.mean(terminal_step_times(fd, STEPS))
@@ -258,7 +270,7 @@ def measure_window(env):
             subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ESN Parvonite$",
                             "windowfocus", "--sync", "key", "5"], env=env, check=True)
             time.sleep(3.0)
-            results["cpu"], results["wakeups"] = idle_cost(p.pid)
+            results["cpu"], results["wakeups"], results["others"] = idle_cost(p.pid)
             results["pace"] = statistics.mean(window_step_times(screen, STEPS))
             with Load():
                 results["pace_loaded"] = statistics.mean(window_step_times(screen, STEPS))
@@ -328,11 +340,11 @@ def main():
         print(f"sound: {described}; {os.cpu_count()} cores, "
               f"load average {os.getloadavg()[0]:.1f}")
         print(f"{'backend':9} {'form after':>10} {'CPU idle':>9} {'wake-ups/s':>11} "
-              f"{'2000 polls':>11} {'loaded':>8}")
+              f"{'others/s':>9} {'2000 polls':>11} {'loaded':>8}")
         for name, measure in (("terminal", measure_terminal), ("window", measure_window)):
             r = measure(env)
             print(f"{name:9} {r['start_ms']:8.0f}ms {r['cpu']:8.2f}% {r['wakeups']:11.1f} "
-                  f"{r['pace']:10.3f}s {r['pace_loaded']:7.3f}s", flush=True)
+                  f"{r['others']:9.1f} {r['pace']:10.3f}s {r['pace_loaded']:7.3f}s", flush=True)
 
 
 if __name__ == "__main__":
