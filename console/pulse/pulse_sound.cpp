@@ -131,6 +131,21 @@ void stream_changed(pa_stream* /*stream*/, void* userdata) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
 
+// Waits, with libpulse's lock held, until a context or stream is ready; false once it has failed.
+template <typename StateOf, typename S>
+bool wait_for_state(pa_threaded_mainloop* loop, StateOf state_of, int (*good)(S), S ready) {
+    for (;;) {
+        const S now = state_of();
+        if (now == ready) {
+            return true;
+        }
+        if (good(now) == 0) {
+            return false;
+        }
+        pa_threaded_mainloop_wait(loop);
+    }
+}
+
 } // namespace
 
 PulseSound::State::~State() {
@@ -225,15 +240,10 @@ std::unique_ptr<PulseSound> open_pulse_sound(const char* client_name) {
         if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             return nullptr;
         }
-        for (;;) {
-            const pa_context_state_t state_now = pa_context_get_state(s.context);
-            if (state_now == PA_CONTEXT_READY) {
-                break;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state_now)) {
-                return nullptr;
-            }
-            pa_threaded_mainloop_wait(s.loop);
+        if (!wait_for_state(
+                s.loop, [&] { return pa_context_get_state(s.context); }, PA_CONTEXT_IS_GOOD,
+                PA_CONTEXT_READY)) {
+            return nullptr;
         }
 
         const pa_sample_spec spec{PA_SAMPLE_S16NE, PulseSound::rate_hz, 1};
@@ -258,15 +268,10 @@ std::unique_ptr<PulseSound> open_pulse_sound(const char* client_name) {
         if (pa_stream_connect_playback(s.stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             return nullptr;
         }
-        for (;;) {
-            const pa_stream_state_t state_now = pa_stream_get_state(s.stream);
-            if (state_now == PA_STREAM_READY) {
-                break;
-            }
-            if (!PA_STREAM_IS_GOOD(state_now)) {
-                return nullptr;
-            }
-            pa_threaded_mainloop_wait(s.loop);
+        if (!wait_for_state(
+                s.loop, [&] { return pa_stream_get_state(s.stream); }, PA_STREAM_IS_GOOD,
+                PA_STREAM_READY)) {
+            return nullptr;
         }
     }
     return std::unique_ptr<PulseSound>(new PulseSound(std::move(state)));
