@@ -2,6 +2,7 @@
 #include "app/converter.hpp"
 #include "app/sound.hpp"
 #include "app/version.hpp"
+#include "console/pulse/pulse_sound.hpp"
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
 #include "console/terminal/terminal_console.hpp"
@@ -96,8 +97,13 @@ int main(int argc, char** argv) {
         std::cerr << program << ": " << error << '\n';
         return 1;
     }
-    sound.start_opening([] {
-        return std::unique_ptr<console::SoundDevice>(console::open_sdl_audio_from_worker());
+    sound.start_opening([]() -> std::unique_ptr<console::SoundDevice> {
+        // A sound server's stream rests while nothing sounds; SDL's device, which wakes for
+        // every buffer while it is open, is for machines without one.
+        if (auto server = console::open_pulse_sound("parvonite")) {
+            return server;
+        }
+        return console::open_sdl_audio_from_worker();
     });
     app::Converter converter(*con, app::version);
     const int code = converter.run();

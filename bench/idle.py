@@ -1,7 +1,9 @@
 """Measures the desktop program as its users meet it, for each backend: how soon the form shows,
 what the program costs while nothing is typed (CPU share of all its threads, wake-ups per second
 of the thread that runs the entry loop), and how long 2000 keyboard polls take (the message
-line's step), on an idle machine and with every core busy. Run by bench/idle.sh."""
+line's step), on an idle machine and with every core busy. Idle is measured after a key whose
+tone has sounded, so that an open sound device has played and come to rest. Run by
+bench/idle.sh, which says what the sound argument means."""
 
 import ctypes
 import fcntl
@@ -16,6 +18,7 @@ import sys
 import tempfile
 import termios
 import time
+from contextlib import ExitStack, contextmanager
 
 PROGRAM = sys.argv[1]
 RUNS = 5
@@ -34,21 +37,33 @@ def schedstat_ns(pid):
     return total
 
 
-def switches(pid):
+def switches(pid, tid):
     n = 0
-    with open(f"/proc/{pid}/task/{pid}/status") as f:
-        for line in f:
-            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                n += int(line.split()[1])
+    try:
+        with open(f"/proc/{pid}/task/{tid}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    n += int(line.split()[1])
+    except OSError:
+        pass  # a thread that has ended
     return n
 
 
+def other_switches(pid):
+    return sum(switches(pid, int(tid)) for tid in os.listdir(f"/proc/{pid}/task")
+               if int(tid) != pid)
+
+
 def idle_cost(pid):
-    cpu0, sw0, t0 = schedstat_ns(pid), switches(pid), time.monotonic()
+    """CPU share of all threads, and wake-ups per second of the entry loop's thread (the main
+    one) and of all the others together (the sound device's, a sound library's)."""
+    cpu0, sw0, other0, t0 = schedstat_ns(pid), switches(pid, pid), other_switches(pid), \
+        time.monotonic()
     time.sleep(IDLE_S)
-    cpu1, sw1, t1 = schedstat_ns(pid), switches(pid), time.monotonic()
+    cpu1, sw1, other1, t1 = schedstat_ns(pid), switches(pid, pid), other_switches(pid), \
+        time.monotonic()
     wall = t1 - t0
-    return 100.0 * (cpu1 - cpu0) / 1e9 / wall, (sw1 - sw0) / wall
+    return 100.0 * (cpu1 - cpu0) / 1e9 / wall, (sw1 - sw0) / wall, (other1 - other0) / wall
 
 
 class Load:
@@ -143,8 +158,9 @@ def measure_terminal(env):
 
         pid, fd = start_terminal(folder, env)
         read_until(fd, b"HEX ESN:0")
+        os.write(fd, b"5")  # a key tone
         drain(fd, 3.0)
-        results["cpu"], results["wakeups"] = idle_cost(pid)
+        results["cpu"], results["wakeups"], results["others"] = idle_cost(pid)
         results["pace"] = statistics.mean(terminal_step_times(fd, STEPS))
         with Load():
             results["pace_loaded"] = statistics.mean(terminal_step_times(fd, STEPS))
@@ -251,8 +267,10 @@ def measure_window(env):
             p = subprocess.Popen([PROGRAM, "--window"], cwd=folder, env=env,
                                  stdout=subprocess.DEVNULL)
             wait_pixel(screen, FRAME_XY, DARK_GREY)
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ESN Parvonite$",
+                            "windowfocus", "--sync", "key", "5"], env=env, check=True)
             time.sleep(3.0)
-            results["cpu"], results["wakeups"] = idle_cost(p.pid)
+            results["cpu"], results["wakeups"], results["others"] = idle_cost(p.pid)
             results["pace"] = statistics.mean(window_step_times(screen, STEPS))
             with Load():
                 results["pace_loaded"] = statistics.mean(window_step_times(screen, STEPS))
@@ -264,21 +282,69 @@ def measure_window(env):
     return results
 
 
+@contextmanager
+def private_sound_server():
+    """A PulseAudio of its own, with a sink that plays nowhere in real time; gives its address."""
+    with tempfile.TemporaryDirectory() as folder:
+        runtime = os.path.join(folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        socket = os.path.join(folder, "native")
+        env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        env.pop("PULSE_SERVER", None)
+        env.pop("DISPLAY", None)
+        server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--log-level=error", "--load=module-null-sink sink_name=nowhere",
+             f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            until = time.monotonic() + 20
+            while not os.path.exists(socket):
+                if server.poll() is not None or time.monotonic() > until:
+                    raise RuntimeError("the private sound server did not start")
+                time.sleep(0.02)
+            yield "unix:" + socket
+        finally:
+            server.terminate()
+            server.wait()
+
+
+NO_SERVER = "unix:/nonexistent/parvonite-no-sound-server"
+
+
 def main():
-    audio = sys.argv[2] if len(sys.argv) > 2 else "dummy"
+    sound = sys.argv[2] if len(sys.argv) > 2 else "server"
     env = dict(os.environ)
-    if audio == "default":
-        env.pop("SDL_AUDIODRIVER", None)
-    else:
-        env["SDL_AUDIODRIVER"] = audio
-    print(f"sound: SDL_AUDIODRIVER={env.get('SDL_AUDIODRIVER', '(default)')}, "
-          f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
-    print(f"{'backend':9} {'form after':>10} {'CPU idle':>9} {'wake-ups/s':>11} "
-          f"{'2000 polls':>11} {'loaded':>8}")
-    for name, measure in (("terminal", measure_terminal), ("window", measure_window)):
-        r = measure(env)
-        print(f"{name:9} {r['start_ms']:8.0f}ms {r['cpu']:8.2f}% {r['wakeups']:11.1f} "
-              f"{r['pace']:10.3f}s {r['pace_loaded']:7.3f}s", flush=True)
+    with ExitStack() as stack:
+        if sound == "server":
+            env["PULSE_SERVER"] = stack.enter_context(private_sound_server())
+            described = "the program's own stream on a private sound server (a null sink)"
+        elif sound == "none":
+            env["PULSE_SERVER"] = NO_SERVER
+            env["SDL_AUDIODRIVER"] = "no-such-driver"
+            described = "no sound device"
+        elif sound == "default":
+            described = "whatever this machine has, as a user's program finds it"
+        elif sound.startswith("sdl:"):
+            driver = sound[4:]
+            env["SDL_AUDIODRIVER"] = driver
+            if driver == "pulseaudio":
+                # For builds before the program's own stream: this one takes a server itself.
+                env["PULSE_SERVER"] = stack.enter_context(private_sound_server())
+            else:
+                env["PULSE_SERVER"] = NO_SERVER
+            described = f"SDL's {driver!r} driver"
+        else:
+            sys.exit(f"idle.py: unknown sound {sound!r}")
+        print(f"sound: {described}; {os.cpu_count()} cores, "
+              f"load average {os.getloadavg()[0]:.1f}")
+        print(f"{'backend':9} {'form after':>10} {'CPU idle':>9} {'wake-ups/s':>11} "
+              f"{'others/s':>9} {'2000 polls':>11} {'loaded':>8}")
+        for name, measure in (("terminal", measure_terminal), ("window", measure_window)):
+            r = measure(env)
+            print(f"{name:9} {r['start_ms']:8.0f}ms {r['cpu']:8.2f}% {r['wakeups']:11.1f} "
+                  f"{r['others']:9.1f} {r['pace']:10.3f}s {r['pace_loaded']:7.3f}s", flush=True)
 
 
 if __name__ == "__main__":

@@ -30,8 +30,9 @@ gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)
 
 # The program itself in its window and on the disk sound driver.
 if(TARGET parvonite AND TARGET app)
-    add_executable(sdl_program_tests sdl_program_test.cpp sdl_tone_analysis.cpp)
-    target_link_libraries(sdl_program_tests PRIVATE app console_sdl sdl_x11_harness util GTest::gtest_main)
+    add_executable(sdl_program_tests sdl_program_test.cpp) # the tone analysis comes with the server harness
+    target_link_libraries(sdl_program_tests PRIVATE app console_sdl sdl_x11_harness pulse_server_harness util
+                                            GTest::gtest_main)
     target_compile_definitions(sdl_program_tests PRIVATE
         PARVONITE_PROGRAM="$<TARGET_FILE:parvonite>"
         PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")

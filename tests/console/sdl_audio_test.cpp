@@ -21,10 +21,10 @@ namespace {
 using console::Duration;
 using console::FakeClock;
 using console::SdlAudio;
+using console::SquareWaveSynth;
 using console::Tone;
 using console::tone_duration;
 using console::ToneQueue;
-using console::detail::SquareWaveSynth;
 using console::testing::describe;
 using console::testing::find_tones;
 using console::testing::MeasuredTone;

@@ -7,6 +7,7 @@
 #include "console/headless_console.hpp"
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
+#include "pulse_server.hpp"
 #include "sdl_tone_analysis.hpp"
 #include "sdl_x11_harness.hpp"
 #include "support/temp_dir.hpp"
@@ -26,6 +27,7 @@ using console::testing::differing_pixels;
 using console::testing::Env;
 using console::testing::letterboxed;
 using console::testing::Process;
+using console::testing::PulseServer;
 using console::testing::read_file;
 using console::testing::Xvfb;
 using std::chrono::milliseconds;
@@ -33,6 +35,9 @@ using test_support::TempDir;
 
 constexpr milliseconds wait_limit{15000};
 constexpr const char* farewell = "Chippety do dah!\n";
+// The program prefers a sound server to SDL's drivers: tests of SDL's sound keep the user's
+// server out of reach.
+constexpr const char* no_sound_server = "unix:/nonexistent/parvonite-no-sound-server";
 
 // One step of typing: xdotool's arguments and the same keys for the headless console.
 struct Typed {
@@ -64,6 +69,7 @@ class ProgramWindow : public ::testing::Test {
         ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
         Env env = xvfb_->env();
         env["SDL_AUDIODRIVER"] = "dummy";
+        env["PULSE_SERVER"] = no_sound_server;
         for (const auto& [name, value] : extra) {
             env[name] = value;
         }
@@ -325,6 +331,7 @@ TEST_F(ProgramWindow, ChosenOverATerminalWhenTheDisplayWorks) {
     ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
     Env env = xvfb_->env();
     env["SDL_AUDIODRIVER"] = "dummy";
+    env["PULSE_SERVER"] = no_sound_server;
     ProgramOnTerminal program(PARVONITE_PROGRAM, env, dir_.path());
     ASSERT_TRUE(program.started());
     const auto window = xvfb_->find_window(console::WindowConsole::title, wait_limit);
@@ -340,15 +347,61 @@ TEST_F(ProgramWindow, ChosenOverATerminalWhenTheDisplayWorks) {
 TEST(ProgramWithoutDisplay, UnusableDisplayFallsBackToTheTerminal) {
     const TempDir dir;
     // A display number with no server behind it.
-    ProgramOnTerminal program(
-        PARVONITE_PROGRAM,
-        {{"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_AUDIODRIVER", "dummy"}}, dir.path());
+    ProgramOnTerminal program(PARVONITE_PROGRAM,
+                              {{"DISPLAY", ":64999"},
+                               {"WAYLAND_DISPLAY", ""},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"PULSE_SERVER", no_sound_server}},
+                              dir.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for("Parvonite", wait_limit))
         << "no form on the terminal: " << program.output();
     program.type("\x1b");
     EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
     EXPECT_NE(program.output().find("Chippety do dah!"), std::string::npos) << program.output();
+}
+
+// With a sound server, the program's tones go to a stream of its own there, which is corked
+// again once they have played, so that an idle program keeps no sound thread awake.
+TEST(ProgramWithSoundServer, SoundsOnTheServerAndCorksTheStreamWhileIdle) {
+    const TempDir dir;
+    PulseServer server(dir.path());
+    ASSERT_TRUE(server.ok()) << "the sound server did not start: " << server.log();
+    ProgramOnTerminal program(PARVONITE_PROGRAM,
+                              {{"DISPLAY", ""},
+                               {"WAYLAND_DISPLAY", ""},
+                               {"SDL_AUDIODRIVER", "disk"}, // so that SDL's sound would be seen
+                               {"SDL_DISKAUDIOFILE", (dir / "sdl.raw").string()},
+                               {"PULSE_SERVER", server.address()}},
+                              dir.path());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for("Parvonite", wait_limit)) << program.output();
+    // The stream opens beside the drawing of the form.
+    const auto stream_is = [&](const std::string& state) {
+        const auto until = std::chrono::steady_clock::now() + wait_limit;
+        for (;;) {
+            const std::string inputs = server.pactl({"list", "sink-inputs"}).out;
+            if (inputs.find("application.name = \"parvonite\"") != std::string::npos &&
+                inputs.find("Corked: " + state) != std::string::npos) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                ADD_FAILURE() << "sink inputs:\n" << inputs;
+                return false;
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    };
+    EXPECT_TRUE(stream_is("yes")) << "not corked before any key";
+    program.type("5");
+    const auto found = server.wait_for_tones(1, wait_limit);
+    ASSERT_EQ(found.size(), 1U) << console::testing::describe(found, PulseServer::rate_hz);
+    EXPECT_NEAR(found[0].freq_hz, 875, 9);
+    EXPECT_NEAR(1000.0 * static_cast<double>(found[0].length) / PulseServer::rate_hz, 27.5, 0.1);
+    EXPECT_TRUE(stream_is("yes")) << "still playing after the tone";
+    program.type("\x1b");
+    EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
+    EXPECT_FALSE(std::filesystem::exists(dir / "sdl.raw")) << "SDL's device was opened too";
 }
 
 // The form's rows as the headless console shows them after the keys and a paste of the text.
@@ -409,9 +462,12 @@ TEST_F(ProgramWindow, CtrlCCopiesTheRowsAndCtrlVTypesTheClipboard) {
 
 TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
     const TempDir dir;
-    const auto r = console::testing::run_command(
-        {PARVONITE_PROGRAM, "--window"},
-        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_AUDIODRIVER", "dummy"}}, dir.path());
+    const auto r = console::testing::run_command({PARVONITE_PROGRAM, "--window"},
+                                                 {{"DISPLAY", ""},
+                                                  {"WAYLAND_DISPLAY", ""},
+                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                  {"PULSE_SERVER", no_sound_server}},
+                                                 dir.path());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;

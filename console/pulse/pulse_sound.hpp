@@ -1,0 +1,58 @@
+#pragma once
+// Tones through a sound server that speaks PulseAudio's protocol (PulseAudio itself, or PipeWire's
+// server for it). SDL's device keeps a thread awake for every buffer for as long as it is open;
+// this stream is corked instead whenever nothing sounds, so that an idle program has no sound
+// thread awake at all and the server can let the sound card rest.
+//
+// The tone queue runs on the steady clock. When the stream starts, the queue's time is mapped onto
+// its samples, so that tones of one run follow each other to the sample; the stream is corked
+// again once the server has played all that was written. The libpulse types stay in the .cpp
+// file.
+
+#include "console/tones.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace console {
+
+class PulseSound final : public SoundDevice {
+  public:
+    static constexpr int rate_hz = 48000;
+    // What the server holds ahead of the speaker: short, so that a key's tone follows the key
+    // at once, and long enough for a loaded machine to keep the stream fed.
+    static constexpr int latency_ms = 20;
+    // A quarter of full scale: clearly audible, far from harsh.
+    static constexpr std::int16_t amplitude = 8192;
+
+    PulseSound(const PulseSound&) = delete;
+    PulseSound& operator=(const PulseSound&) = delete;
+    ~PulseSound() override;
+
+    [[nodiscard]] Duration now() override;
+    void sleep_for(Duration d) override;
+    void tone_queued(const Tone& tone) override;
+    void stop() override;
+
+    // Whether the stream is uncorked: from a tone's queueing until the server has played it.
+    [[nodiscard]] bool playing() const;
+    // Times the stream has been uncorked since it opened.
+    [[nodiscard]] int runs() const;
+
+    // Shared with libpulse's callbacks, which run on its own thread.
+    struct State;
+
+  private:
+    friend std::unique_ptr<PulseSound> open_pulse_sound(const char* client_name);
+    explicit PulseSound(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+// Connects to the user's sound server (wherever libpulse looks: PULSE_SERVER, the client
+// configuration, the user's runtime folder) without starting one, and opens a corked stream of
+// 16-bit mono at PulseSound::rate_hz on its default sink. Nothing when there is no server or it
+// refuses the stream.
+[[nodiscard]] std::unique_ptr<PulseSound> open_pulse_sound(const char* client_name);
+
+} // namespace console

@@ -1,0 +1,60 @@
+#pragma once
+// The PC speaker's square wave, rendered sample by sample from the tone queue's tones. Every sound
+// device renders through it, so that all of them place and shape tones alike.
+
+#include "console/tones.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <span>
+
+namespace console {
+
+// Renders scheduled tones as a square wave, sample by sample. Pure, so that tests can drive it
+// with sample counts of their own; the sound devices' buffer fillers are its only callers.
+class SquareWaveSynth {
+  public:
+    SquareWaveSynth(int rate_hz, std::int16_t amplitude);
+
+    // Schedules a tone after those already scheduled. A start that has already been rendered, or
+    // that lies within a sample of the previous tone's end, moves so that the tone follows on
+    // without a gap or an overlap; the length in samples never changes.
+    void add(const Tone& tone);
+    // Drops every tone; the next sample rendered is silence.
+    void clear();
+    // Writes the next out.size() samples.
+    void render(std::span<std::int16_t> out);
+
+    // Samples rendered so far.
+    [[nodiscard]] std::int64_t position() const { return position_; }
+    // One past the last sample of the last tone scheduled; at most position() once all is played.
+    [[nodiscard]] std::int64_t scheduled_end() const { return scheduled_end_; }
+    [[nodiscard]] int rate_hz() const { return rate_hz_; }
+    // A duration on the tone queue's clock in whole samples, rounded to the nearest.
+    [[nodiscard]] std::int64_t to_samples(Duration d) const;
+    [[nodiscard]] Duration to_duration(std::int64_t samples) const;
+
+  private:
+    struct Scheduled {
+        std::int64_t start = 0; // first sample
+        std::int64_t end = 0;   // one past the last sample
+        // Half-periods per sample are this over the rate; 0 for silence.
+        std::int64_t half_periods_step = 0;
+    };
+
+    void begin_tone(const Scheduled& tone);
+
+    int rate_hz_;
+    std::int16_t amplitude_;
+    std::deque<Scheduled> tones_;
+    std::int64_t position_ = 0;
+    std::int64_t scheduled_end_ = 0; // end of the last tone added
+    std::int16_t last_sample_ = 0;
+    // The tone being rendered: its start, progress within the half-period (in units of
+    // 1 / rate, so that the count is exact), and level.
+    std::int64_t current_start_ = -1;
+    std::int64_t phase_ = 0;
+    bool high_ = true;
+};
+
+} // namespace console

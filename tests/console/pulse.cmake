@@ -1,0 +1,10 @@
+# Tests of the sound-server backend, included from this folder's CMakeLists.txt; each test runs
+# its own PulseAudio (Debian's pulseaudio) on a socket in its folder.
+
+add_library(pulse_server_harness STATIC pulse_server.cpp)
+target_sources(pulse_server_harness PRIVATE sdl_tone_analysis.cpp)
+target_link_libraries(pulse_server_harness PUBLIC sdl_x11_harness)
+
+add_executable(pulse_sound_tests pulse_sound_test.cpp)
+target_link_libraries(pulse_sound_tests PRIVATE console_pulse pulse_server_harness GTest::gtest_main)
+gtest_discover_tests(pulse_sound_tests PROPERTIES TIMEOUT 60)
