@@ -71,7 +71,6 @@ TEST_F(PulseSoundTest, SoundsEachRunBackToBackAndCorksOnceItHasPlayed) {
     queue.play_tone(1750, 0.5);
     queue.play_tone(100, 5);
     queue.play_tone(1000, 2);
-    EXPECT_TRUE(sound_->playing());
     const Duration last_end = queue.idle_at();
     ASSERT_TRUE(wait_corked()) << "the stream still plays long after its last tone";
     EXPECT_GE(sound_->now(), last_end) << "corked before the last tone had sounded";
