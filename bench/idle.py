@@ -299,6 +299,19 @@ def private_sound_server():
 
 
 NO_SERVER = "unix:/nonexistent/parvonite-no-sound-server"
+# An ALSA configuration that does not exist defines no PCM at all.
+NO_ALSA = "/nonexistent/parvonite-no-alsa.conf"
+
+
+@contextmanager
+def alsa_config_for(server):
+    """An ALSA configuration whose default PCM is ALSA's pulse plugin on the given server."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "asound.conf")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("</usr/share/alsa/alsa.conf>\n"
+                    f'pcm.!default {{ type pulse server "{server}" }}\n')
+        yield path
 
 
 def main():
@@ -308,8 +321,16 @@ def main():
         if sound == "server":
             env["PULSE_SERVER"] = stack.enter_context(private_sound_server())
             described = "the program's own stream on a private sound server (a null sink)"
+        elif sound == "alsa":
+            server = stack.enter_context(private_sound_server())
+            env["ALSA_CONFIG_PATH"] = stack.enter_context(alsa_config_for(server))
+            env["PULSE_SERVER"] = NO_SERVER
+            env["SDL_AUDIODRIVER"] = "no-such-driver"
+            described = ("the program's ALSA PCM, ALSA's pulse plugin on a private sound server "
+                         "(a null sink)")
         elif sound == "none":
             env["PULSE_SERVER"] = NO_SERVER
+            env["ALSA_CONFIG_PATH"] = NO_ALSA
             env["SDL_AUDIODRIVER"] = "no-such-driver"
             described = "no sound device"
         elif sound == "default":
@@ -322,6 +343,7 @@ def main():
                 env["PULSE_SERVER"] = stack.enter_context(private_sound_server())
             else:
                 env["PULSE_SERVER"] = NO_SERVER
+            env["ALSA_CONFIG_PATH"] = NO_ALSA
             described = f"SDL's {driver!r} driver"
         else:
             sys.exit(f"idle.py: unknown sound {sound!r}")
