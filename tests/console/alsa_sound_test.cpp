@@ -130,6 +130,24 @@ TEST_F(AlsaSoundTest, StopCutsTheToneAndThePcmStops) {
     EXPECT_NEAR(after[1].freq_hz, 875, 9);
 }
 
+// As when a device is unplugged: the PCM fails under the writer, and nothing hangs.
+TEST_F(AlsaSoundTest, PcmThatFailsMidRunLeavesTheTimingSilently) {
+    ToneQueue queue{*sound_, *sound_};
+    queue.play_tone(100, 50); // 2.8 s
+    sound_->sleep_for(milliseconds(100));
+    server_->stop();
+    ASSERT_TRUE(wait_stopped()) << "the PCM still counts as playing with its server gone";
+    queue.stop();
+    queue.play_tone(875, 0.5);
+    queue.play_tone(1750, 0.5);
+    queue.play_tone(100, 5); // waits on the steady clock, as with a PCM
+    const auto pending = queue.pending();
+    ASSERT_GE(pending.size(), 2U);
+    EXPECT_EQ(pending.back().length, tone_duration(5));
+    EXPECT_EQ(pending.back().start, pending[pending.size() - 2].end());
+    EXPECT_FALSE(sound_->playing());
+}
+
 TEST(AlsaSoundOpen, APcmThatDoesNotExistGivesNothingQuietly) {
     ::testing::internal::CaptureStderr();
     const auto sound = console::open_alsa_sound("parvonite-no-such-pcm");
