@@ -8,7 +8,7 @@
 #   server       (default) a private PulseAudio with a sink that plays nowhere: the program's own
 #                stream, as on a desktop with PulseAudio or PipeWire
 #   alsa         no sound server, but ALSA's default PCM routed through ALSA's pulse plugin to a
-#                private PulseAudio with a sink that plays nowhere: the program's own PCM, as on a
+#                private PulseAudio with a pipe sink read to nowhere: the program's own PCM, as on a
 #                machine with bare ALSA (the plugin brings a libpulse thread of its own)
 #   sdl:DRIVER   no sound server and no ALSA PCM, SDL's audio driver DRIVER (sdl:dummy is an
 #                open device that plays nowhere); sdl:pulseaudio gives SDL the private server
