@@ -91,8 +91,9 @@ void AlsaSound::State::run() {
             rest(lock);
             continue;
         }
-        // Whole periods only: the last one of a run is padded with silence to its end, which
-        // keeps the mapping of the queue's time onto samples as it was.
+        // Whole periods only: a card plays whole periods, and whatever a short last period
+        // left of the buffer would sound. The synth renders the padding as silence, so that
+        // its sample count stays the PCM's.
         synth.render(samples);
         switch (write(lock, samples)) {
         case Written::failed:
