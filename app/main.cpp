@@ -2,6 +2,7 @@
 #include "app/converter.hpp"
 #include "app/sound.hpp"
 #include "app/version.hpp"
+#include "console/alsa/alsa_sound.hpp"
 #include "console/pulse/pulse_sound.hpp"
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
@@ -98,10 +99,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     sound.start_opening([]() -> std::unique_ptr<console::SoundDevice> {
-        // A sound server's stream rests while nothing sounds; SDL's device, which wakes for
-        // every buffer while it is open, is for machines without one.
+        // A sound server's stream, and else ALSA's PCM, rests while nothing sounds; SDL's device,
+        // which wakes for every buffer while it is open, is for machines with neither.
         if (auto server = console::open_pulse_sound("parvonite")) {
             return server;
+        }
+        if (auto alsa = console::open_alsa_sound("default")) {
+            return alsa;
         }
         return console::open_sdl_audio_from_worker();
     });

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 from contextlib import ExitStack, contextmanager
 
@@ -282,9 +283,18 @@ def measure_window(env):
     return results
 
 
+def drain_pipe(path):
+    with open(path, "rb", buffering=0) as f:
+        while f.read(65536):
+            pass
+
+
 @contextmanager
-def private_sound_server():
-    """A PulseAudio of its own, with a sink that plays nowhere in real time; gives its address."""
+def private_sound_server(pipe=False):
+    """A PulseAudio of its own, with a sink that plays nowhere in real time; gives its address.
+    The null sink takes a stream's samples in blocks of up to 2 s unless the stream asks for a
+    short latency, which ALSA's pulse plugin does not: for the plugin, the sink is a pipe read
+    to nowhere, which plays with a short latency as a sound card does."""
     with tempfile.TemporaryDirectory() as folder:
         runtime = os.path.join(folder, "runtime")
         os.mkdir(runtime, 0o700)
@@ -293,17 +303,23 @@ def private_sound_server():
                    XDG_CONFIG_HOME=os.path.join(folder, "config"))
         env.pop("PULSE_SERVER", None)
         env.pop("DISPLAY", None)
+        played = os.path.join(folder, "played")
+        sink = ("module-pipe-sink sink_name=nowhere format=s16ne channels=1 rate=48000 "
+                f"use_system_clock_for_timing=yes file={played}" if pipe
+                else "module-null-sink sink_name=nowhere")
         server = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-level=error", "--load=module-null-sink sink_name=nowhere",
+             "--log-level=error", "--load=" + sink,
              f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             until = time.monotonic() + 20
-            while not os.path.exists(socket):
+            while not (os.path.exists(socket) and (not pipe or os.path.exists(played))):
                 if server.poll() is not None or time.monotonic() > until:
                     raise RuntimeError("the private sound server did not start")
                 time.sleep(0.02)
+            if pipe:
+                threading.Thread(target=drain_pipe, args=(played,), daemon=True).start()
             yield "unix:" + socket
         finally:
             server.terminate()
@@ -311,6 +327,19 @@ def private_sound_server():
 
 
 NO_SERVER = "unix:/nonexistent/parvonite-no-sound-server"
+# An ALSA configuration that does not exist defines no PCM at all.
+NO_ALSA = "/nonexistent/parvonite-no-alsa.conf"
+
+
+@contextmanager
+def alsa_config_for(server):
+    """An ALSA configuration whose default PCM is ALSA's pulse plugin on the given server."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "asound.conf")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("</usr/share/alsa/alsa.conf>\n"
+                    f'pcm.!default {{ type pulse server "{server}" }}\n')
+        yield path
 
 
 def main():
@@ -320,8 +349,16 @@ def main():
         if sound == "server":
             env["PULSE_SERVER"] = stack.enter_context(private_sound_server())
             described = "the program's own stream on a private sound server (a null sink)"
+        elif sound == "alsa":
+            server = stack.enter_context(private_sound_server(pipe=True))
+            env["ALSA_CONFIG_PATH"] = stack.enter_context(alsa_config_for(server))
+            env["PULSE_SERVER"] = NO_SERVER
+            env["SDL_AUDIODRIVER"] = "no-such-driver"
+            described = ("the program's ALSA PCM, ALSA's pulse plugin on a private sound server "
+                         "(a pipe sink read to nowhere)")
         elif sound == "none":
             env["PULSE_SERVER"] = NO_SERVER
+            env["ALSA_CONFIG_PATH"] = NO_ALSA
             env["SDL_AUDIODRIVER"] = "no-such-driver"
             described = "no sound device"
         elif sound == "default":
@@ -334,6 +371,7 @@ def main():
                 env["PULSE_SERVER"] = stack.enter_context(private_sound_server())
             else:
                 env["PULSE_SERVER"] = NO_SERVER
+            env["ALSA_CONFIG_PATH"] = NO_ALSA
             described = f"SDL's {driver!r} driver"
         else:
             sys.exit(f"idle.py: unknown sound {sound!r}")

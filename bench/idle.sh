@@ -7,9 +7,12 @@
 # Usage: bench/idle.sh [PARVONITE] [SOUND], PARVONITE by default build/bin/parvonite; SOUND is
 #   server       (default) a private PulseAudio with a sink that plays nowhere: the program's own
 #                stream, as on a desktop with PulseAudio or PipeWire
-#   sdl:DRIVER   no sound server, SDL's audio driver DRIVER (sdl:dummy is an open device that
-#                plays nowhere); sdl:pulseaudio gives SDL the private server instead, for builds
-#                that played through SDL even with a server
+#   alsa         no sound server, but ALSA's default PCM routed through ALSA's pulse plugin to a
+#                private PulseAudio with a pipe sink read to nowhere: the program's own PCM, as on a
+#                machine with bare ALSA (the plugin brings a libpulse thread of its own)
+#   sdl:DRIVER   no sound server and no ALSA PCM, SDL's audio driver DRIVER (sdl:dummy is an
+#                open device that plays nowhere); sdl:pulseaudio gives SDL the private server
+#                instead, for builds that played through SDL even with a server
 #   none         no sound device at all
 #   default      whatever this machine has, as a user's program finds it
 set -euo pipefail

@@ -4,7 +4,7 @@
 # What building the program needs.
 PARVONITE_BUILD_PACKAGES=(
     build-essential cmake pkg-config
-    libsdl2-dev libpulse-dev libncurses-dev libpng-dev zlib1g-dev
+    libsdl2-dev libpulse-dev libasound2-dev libncurses-dev libpng-dev zlib1g-dev
     console-data
     libcli11-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,7 +16,7 @@ PARVONITE_TEST_PACKAGES=(
     tmux
     python3 python3-stdnum
     xvfb xdotool x11-apps libx11-dev xclip evilwm
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils libasound2-plugins
     dpkg-dev file
 )
 

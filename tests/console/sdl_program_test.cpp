@@ -38,6 +38,8 @@ constexpr const char* farewell = "Chippety do dah!\n";
 // The program prefers a sound server to SDL's drivers: tests of SDL's sound keep the user's
 // server out of reach.
 constexpr const char* no_sound_server = "unix:/nonexistent/parvonite-no-sound-server";
+// And ALSA's PCMs, which come next: an ALSA configuration that does not exist defines none.
+constexpr const char* no_alsa_config = "/nonexistent/parvonite-no-alsa.conf";
 
 // One step of typing: xdotool's arguments and the same keys for the headless console.
 struct Typed {
@@ -70,6 +72,7 @@ class ProgramWindow : public ::testing::Test {
         Env env = xvfb_->env();
         env["SDL_AUDIODRIVER"] = "dummy";
         env["PULSE_SERVER"] = no_sound_server;
+        env["ALSA_CONFIG_PATH"] = no_alsa_config;
         for (const auto& [name, value] : extra) {
             env[name] = value;
         }
@@ -332,6 +335,7 @@ TEST_F(ProgramWindow, ChosenOverATerminalWhenTheDisplayWorks) {
     Env env = xvfb_->env();
     env["SDL_AUDIODRIVER"] = "dummy";
     env["PULSE_SERVER"] = no_sound_server;
+    env["ALSA_CONFIG_PATH"] = no_alsa_config;
     ProgramOnTerminal program(PARVONITE_PROGRAM, env, dir_.path());
     ASSERT_TRUE(program.started());
     const auto window = xvfb_->find_window(console::WindowConsole::title, wait_limit);
@@ -351,7 +355,8 @@ TEST(ProgramWithoutDisplay, UnusableDisplayFallsBackToTheTerminal) {
                               {{"DISPLAY", ":64999"},
                                {"WAYLAND_DISPLAY", ""},
                                {"SDL_AUDIODRIVER", "dummy"},
-                               {"PULSE_SERVER", no_sound_server}},
+                               {"PULSE_SERVER", no_sound_server},
+                               {"ALSA_CONFIG_PATH", no_alsa_config}},
                               dir.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for("Parvonite", wait_limit))
@@ -399,6 +404,43 @@ TEST(ProgramWithSoundServer, SoundsOnTheServerAndCorksTheStreamWhileIdle) {
     EXPECT_NEAR(found[0].freq_hz, 875, 9);
     EXPECT_NEAR(1000.0 * static_cast<double>(found[0].length) / PulseServer::rate_hz, 27.5, 0.1);
     EXPECT_TRUE(stream_is("yes")) << "still playing after the tone";
+    program.type("\x1b");
+    EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
+    EXPECT_FALSE(std::filesystem::exists(dir / "sdl.raw")) << "SDL's device was opened too";
+}
+
+// Without a sound server, the tones go straight to ALSA's default PCM; SDL's device is not
+// opened. Here that PCM is ALSA's pulse plugin on the
+// private server, named by an ALSA configuration of the test's own, while libpulse itself finds
+// no server.
+TEST(ProgramWithAlsa, SoundsOnTheDefaultPcmWithoutASoundServer) {
+    const TempDir dir;
+    PulseServer server(dir.path());
+    ASSERT_TRUE(server.ok()) << "the sound server did not start: " << server.log();
+    const auto config = dir / "asound.conf";
+    std::ofstream(config) << "</usr/share/alsa/alsa.conf>\n"
+                          << "pcm.!default { type pulse server \"" << server.address() << "\" }\n";
+    ProgramOnTerminal program(PARVONITE_PROGRAM,
+                              {{"DISPLAY", ""},
+                               {"WAYLAND_DISPLAY", ""},
+                               {"SDL_AUDIODRIVER", "disk"}, // so that SDL's sound would be seen
+                               {"SDL_DISKAUDIOFILE", (dir / "sdl.raw").string()},
+                               {"PULSE_SERVER", no_sound_server},
+                               {"ALSA_CONFIG_PATH", config.string()}},
+                              dir.path());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for("Parvonite", wait_limit)) << program.output();
+    // The PCM opens beside the drawing of the form, and a key before that sounds nowhere: keys
+    // until one is heard.
+    std::vector<console::testing::MeasuredTone> found;
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    while (found.empty() && std::chrono::steady_clock::now() < until) {
+        program.type("5");
+        found = server.wait_for_tones(1, milliseconds(1000));
+    }
+    ASSERT_EQ(found.size(), 1U) << console::testing::describe(found, PulseServer::rate_hz);
+    EXPECT_NEAR(found[0].freq_hz, 875, 9);
+    EXPECT_NEAR(1000.0 * static_cast<double>(found[0].length) / PulseServer::rate_hz, 27.5, 0.1);
     program.type("\x1b");
     EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
     EXPECT_FALSE(std::filesystem::exists(dir / "sdl.raw")) << "SDL's device was opened too";
@@ -466,7 +508,8 @@ TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
                                                  {{"DISPLAY", ""},
                                                   {"WAYLAND_DISPLAY", ""},
                                                   {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"PULSE_SERVER", no_sound_server}},
+                                                  {"PULSE_SERVER", no_sound_server},
+                                                  {"ALSA_CONFIG_PATH", no_alsa_config}},
                                                  dir.path());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");

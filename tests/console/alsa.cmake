@@ -1,0 +1,6 @@
+# Tests of the ALSA backend, included from this folder's CMakeLists.txt. There need be no sound
+# card: the PCM is ALSA's pulse plugin (Debian's libasound2-plugins) on the private sound server.
+
+add_executable(alsa_sound_tests alsa_sound_test.cpp)
+target_link_libraries(alsa_sound_tests PRIVATE console_alsa pulse_server_harness GTest::gtest_main)
+gtest_discover_tests(alsa_sound_tests PROPERTIES TIMEOUT 60)
