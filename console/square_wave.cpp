@@ -91,4 +91,17 @@ void SquareWaveSynth::render(std::span<std::int16_t> out) {
     }
 }
 
+bool RestingSynth::add(const Tone& tone, Duration now) {
+    const bool starts = !playing_;
+    if (starts) {
+        origin_ = now - synth_.to_duration(synth_.position());
+        playing_ = true;
+        ++runs_;
+    }
+    Tone on_device = tone;
+    on_device.start -= origin_;
+    synth_.add(on_device);
+    return starts;
+}
+
 } // namespace console

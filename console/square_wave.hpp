@@ -57,4 +57,31 @@ class SquareWaveSynth {
     bool high_ = true;
 };
 
+// The square wave of a device that rests while nothing sounds, on the tone queue's steady clock:
+// whenever a run of tones starts, the queue's time then is mapped onto the next sample to be
+// rendered, so that the tones of one run follow each other to the sample. The device guards it
+// with a lock of its own.
+class RestingSynth {
+  public:
+    RestingSynth(int rate_hz, std::int16_t amplitude) : synth_(rate_hz, amplitude) {}
+
+    // Schedules a tone, and starts a run at now when none is under way; true when it did.
+    bool add(const Tone& tone, Duration now);
+    // The device has played everything, or has failed: the next tone starts a run.
+    void rest() { playing_ = false; }
+
+    [[nodiscard]] bool playing() const { return playing_; }
+    // Runs started so far.
+    [[nodiscard]] int runs() const { return runs_; }
+    // Whether samples of a scheduled tone are still to be rendered.
+    [[nodiscard]] bool scheduled() const { return synth_.position() < synth_.scheduled_end(); }
+    [[nodiscard]] SquareWaveSynth& synth() { return synth_; }
+
+  private:
+    SquareWaveSynth synth_;
+    Duration origin_{}; // the queue's time of the synth's sample 0 in this run
+    bool playing_ = false;
+    int runs_ = 0;
+};
+
 } // namespace console

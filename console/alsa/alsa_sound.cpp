@@ -29,7 +29,7 @@ struct AlsaSound::State {
     void rest(std::unique_lock<std::mutex>& lock);
     void fail();
 
-    [[nodiscard]] bool scheduled() const { return synth.position() < synth.scheduled_end(); }
+    [[nodiscard]] bool scheduled() const { return tones.scheduled(); }
 
     snd_pcm_t* pcm = nullptr;
     snd_pcm_uframes_t period = 0;
@@ -39,11 +39,7 @@ struct AlsaSound::State {
     std::mutex mutex;
     std::condition_variable wake;
     SteadyClock clock;
-    SquareWaveSynth synth{AlsaSound::rate_hz, AlsaSound::amplitude};
-    // The queue's time of the synth's sample 0, set anew whenever a run starts.
-    Duration origin{};
-    bool playing = false;
-    int runs = 0;
+    RestingSynth tones{AlsaSound::rate_hz, AlsaSound::amplitude};
     bool drop = false; // stop() asks for what the PCM holds to go
     bool quit = false;
     bool failed = false; // the PCM has failed for good: tones keep their time, silently
@@ -94,7 +90,7 @@ void AlsaSound::State::run() {
         // Whole periods only: a card plays whole periods, and whatever a short last period
         // left of the buffer would sound. The synth renders the padding as silence, so that
         // its sample count stays the PCM's.
-        synth.render(samples);
+        tones.synth().render(samples);
         switch (write(lock, samples)) {
         case Written::failed:
             fail();
@@ -180,7 +176,7 @@ void AlsaSound::State::wait_played(std::unique_lock<std::mutex>& lock) {
         if (frames <= 0 || std::chrono::steady_clock::now() >= until) {
             break;
         }
-        const auto left = synth.to_duration(frames) + milliseconds(1);
+        const auto left = tones.synth().to_duration(frames) + milliseconds(1);
         if (wake.wait_for(lock, left, [this] { return quit || drop || scheduled(); })) {
             return;
         }
@@ -192,7 +188,7 @@ void AlsaSound::State::wait_played(std::unique_lock<std::mutex>& lock) {
 void AlsaSound::State::rest(std::unique_lock<std::mutex>& lock) {
     drop = false;
     if (!scheduled()) {
-        playing = false;
+        tones.rest();
     }
     lock.unlock();
     const bool ok = snd_pcm_drop(pcm) == 0 && snd_pcm_prepare(pcm) == 0;
@@ -204,8 +200,8 @@ void AlsaSound::State::rest(std::unique_lock<std::mutex>& lock) {
 
 void AlsaSound::State::fail() {
     failed = true;
-    synth.clear();
-    playing = false;
+    tones.synth().clear();
+    tones.rest();
 }
 
 AlsaSound::AlsaSound(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -227,15 +223,8 @@ void AlsaSound::tone_queued(const Tone& tone) {
         if (s.failed) {
             return;
         }
-        if (!s.playing) {
-            // The run starts at the next sample to be written; the queue's now is mapped there.
-            s.origin = s.clock.now() - s.synth.to_duration(s.synth.position());
-            s.playing = true;
-            ++s.runs;
-        }
-        Tone on_pcm = tone;
-        on_pcm.start -= s.origin;
-        s.synth.add(on_pcm);
+        // The run starts at the next sample to be written, where its start is mapped.
+        s.tones.add(tone, s.clock.now());
     }
     s.wake.notify_all();
 }
@@ -244,8 +233,8 @@ void AlsaSound::stop() {
     State& s = *state_;
     {
         const std::lock_guard lock(s.mutex);
-        s.synth.clear();
-        if (!s.playing) {
+        s.tones.synth().clear();
+        if (!s.tones.playing()) {
             return;
         }
         // The writer thread alone uses the PCM: it drops what the PCM holds after the write
@@ -257,12 +246,12 @@ void AlsaSound::stop() {
 
 bool AlsaSound::playing() const {
     const std::lock_guard lock(state_->mutex);
-    return state_->playing;
+    return state_->tones.playing();
 }
 
 int AlsaSound::runs() const {
     const std::lock_guard lock(state_->mutex);
-    return state_->runs;
+    return state_->tones.runs();
 }
 
 namespace {

@@ -18,16 +18,12 @@ struct PulseSound::State {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    SquareWaveSynth synth{PulseSound::rate_hz, PulseSound::amplitude};
-    // The queue's time of the synth's sample 0, set anew whenever the stream starts.
-    Duration origin{};
-    bool playing = false;
+    RestingSynth tones{PulseSound::rate_hz, PulseSound::amplitude};
     bool draining = false;
     // Writes so far, and at the last drain: a drain that ends with writes after it played only
     // part of what was written.
     std::uint64_t writes = 0;
     std::uint64_t writes_at_drain = 0;
-    int runs = 0;
 };
 
 namespace {
@@ -58,7 +54,7 @@ void drained(pa_stream* stream, int success, void* userdata);
 
 // Once everything scheduled is written, asks the server to say when it has all been played.
 void drain_when_written(PulseSound::State& s) {
-    if (!s.playing || s.draining || s.synth.position() < s.synth.scheduled_end()) {
+    if (!s.tones.playing() || s.draining || s.tones.scheduled()) {
         return;
     }
     s.draining = true;
@@ -73,7 +69,7 @@ void write_ahead(PulseSound::State& s) {
         return;
     }
     for (;;) {
-        const std::int64_t left = s.synth.scheduled_end() - s.synth.position();
+        const std::int64_t left = s.tones.synth().scheduled_end() - s.tones.synth().position();
         const std::size_t writable = pa_stream_writable_size(s.stream);
         if (left <= 0 || writable == static_cast<std::size_t>(-1)) {
             break;
@@ -90,7 +86,7 @@ void write_ahead(PulseSound::State& s) {
             pa_stream_cancel_write(s.stream);
             break;
         }
-        s.synth.render({static_cast<std::int16_t*>(data), bytes / sizeof(std::int16_t)});
+        s.tones.synth().render({static_cast<std::int16_t*>(data), bytes / sizeof(std::int16_t)});
         if (pa_stream_write(s.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             break;
         }
@@ -113,9 +109,9 @@ void drained(pa_stream* /*stream*/, int /*success*/, void* userdata) {
         drain_when_written(s); // more came meanwhile: cork only once that has played too
         return;
     }
-    if (s.synth.position() >= s.synth.scheduled_end()) {
+    if (!s.tones.scheduled()) {
         unref(pa_stream_cork(s.stream, 1, nullptr, nullptr));
-        s.playing = false;
+        s.tones.rest();
     }
 }
 
@@ -127,8 +123,14 @@ void context_changed(pa_context* /*context*/, void* userdata) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
 
-void stream_changed(pa_stream* /*stream*/, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+void stream_changed(pa_stream* stream, void* userdata) {
+    auto& s = *static_cast<PulseSound::State*>(userdata);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        // The server has gone: nothing plays, and tones keep their time silently.
+        s.tones.rest();
+        s.draining = false;
+    }
+    pa_threaded_mainloop_signal(s.loop, 0);
 }
 
 // Waits, with libpulse's lock held, until a context or stream is ready; false once it has failed.
@@ -188,24 +190,18 @@ void PulseSound::tone_queued(const Tone& tone) {
     if (!stream_ready(s)) {
         return; // the server has gone: the tones keep their time, silently
     }
-    if (!s.playing) {
-        // The stream starts at the next sample to be written; the queue's now is mapped there.
-        s.origin = s.clock.now() - s.synth.to_duration(s.synth.position());
-        s.playing = true;
-        ++s.runs;
+    // The stream starts at the next sample to be written, where the run's start is mapped.
+    if (s.tones.add(tone, s.clock.now())) {
         unref(pa_stream_cork(s.stream, 0, nullptr, nullptr));
     }
-    Tone on_stream = tone;
-    on_stream.start -= s.origin;
-    s.synth.add(on_stream);
     write_ahead(s);
 }
 
 void PulseSound::stop() {
     State& s = *state_;
     const LoopLock lock(s.loop);
-    s.synth.clear();
-    if (stream_ready(s) && s.playing) {
+    s.tones.synth().clear();
+    if (stream_ready(s) && s.tones.playing()) {
         // What the server holds goes too; the drain then ends at once and the stream corks.
         unref(pa_stream_flush(s.stream, nullptr, nullptr));
         drain_when_written(s);
@@ -214,12 +210,12 @@ void PulseSound::stop() {
 
 bool PulseSound::playing() const {
     const LoopLock lock(state_->loop);
-    return state_->playing;
+    return state_->tones.playing();
 }
 
 int PulseSound::runs() const {
     const LoopLock lock(state_->loop);
-    return state_->runs;
+    return state_->tones.runs();
 }
 
 std::unique_ptr<PulseSound> open_pulse_sound(const char* client_name) {
@@ -251,7 +247,7 @@ std::unique_ptr<PulseSound> open_pulse_sound(const char* client_name) {
         if (s.stream == nullptr) {
             return nullptr;
         }
-        pa_stream_set_state_callback(s.stream, stream_changed, s.loop);
+        pa_stream_set_state_callback(s.stream, stream_changed, &s);
         pa_stream_set_write_callback(s.stream, wanted, &s);
         const auto unset = static_cast<std::uint32_t>(-1);
         pa_buffer_attr attr{};

@@ -1,138 +1,47 @@
-// Tones through a sound server, on a private PulseAudio whose sink writes what it plays into a
-// pipe: the tones of one run follow each other to the sample, the stream is corked once the
-// server has played everything and starts again with the next tone, and a server that goes away
-// leaves the queue's timing as it was, silently.
+// The sound server's stream as the server sees it, on a private PulseAudio: corked while nothing
+// sounds, and nothing without a server. What the stream plays is tested beside the ALSA PCM in
+// resting_sound_test.cpp.
 
 #include "console/pulse/pulse_sound.hpp"
-#include "console/square_wave.hpp"
 #include "pulse_server.hpp"
-#include "sdl_tone_analysis.hpp"
 #include "support/temp_dir.hpp"
 
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <memory>
+#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
-using console::Duration;
-using console::PulseSound;
-using console::SquareWaveSynth;
-using console::tone_duration;
-using console::ToneQueue;
-using console::testing::describe;
 using console::testing::PulseServer;
 using std::chrono::milliseconds;
 using test_support::TempDir;
 
-constexpr int rate = PulseSound::rate_hz;
-static_assert(PulseServer::rate_hz == rate, "the sink plays at the stream's rate: no resampling");
-const auto wait_limit = std::chrono::seconds(10);
+TEST(PulseSound, ServerHoldsTheStreamCorkedWhileNothingSounds) {
+    const TempDir dir;
+    PulseServer server(dir.path());
+    ASSERT_TRUE(server.ok()) << "the sound server did not start: " << server.log();
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    const auto sound = console::open_pulse_sound("parvonite-test");
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_NE(sound, nullptr) << "no stream on the server: " << server.log();
+    const auto corked = [&] {
+        const std::string inputs = server.pactl({"list", "sink-inputs"}).out;
+        return inputs.find("application.name = \"parvonite-test\"") != std::string::npos &&
+               inputs.find("Corked: yes") != std::string::npos;
+    };
+    EXPECT_TRUE(corked()) << "the stream opens corked";
 
-class PulseSoundTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        server_ = std::make_unique<PulseServer>(dir_.path());
-        ASSERT_TRUE(server_->ok()) << "the sound server did not start: " << server_->log();
-        ::setenv("PULSE_SERVER", server_->address().c_str(), 1);
-        sound_ = console::open_pulse_sound("parvonite-test");
-        ASSERT_NE(sound_, nullptr) << "no stream on the server: " << server_->log();
-    }
-    void TearDown() override {
-        sound_.reset();
-        server_.reset();
-        ::unsetenv("PULSE_SERVER");
-    }
-
-    // Waits, bounded, until the stream is corked.
-    bool wait_corked() {
-        const auto until = std::chrono::steady_clock::now() + wait_limit;
-        while (sound_->playing()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return true;
-    }
-
-    TempDir dir_;
-    std::unique_ptr<PulseServer> server_;
-    std::unique_ptr<PulseSound> sound_;
-};
-
-TEST_F(PulseSoundTest, SoundsEachRunBackToBackAndCorksOnceItHasPlayed) {
-    ToneQueue queue{*sound_, *sound_};
-    EXPECT_FALSE(sound_->playing()) << "the stream opens corked";
+    console::ToneQueue queue{*sound, *sound};
     queue.play_tone(875, 0.5);
-    queue.play_tone(1750, 0.5);
-    queue.play_tone(100, 5);
-    queue.play_tone(1000, 2);
-    const Duration last_end = queue.idle_at();
-    ASSERT_TRUE(wait_corked()) << "the stream still plays long after its last tone";
-    EXPECT_GE(sound_->now(), last_end) << "corked before the last tone had sounded";
-    EXPECT_NE(server_->pactl({"list", "sink-inputs"}).out.find("Corked: yes"), std::string::npos)
-        << "the server does not hold the stream corked";
-    EXPECT_EQ(sound_->runs(), 1);
-
-    sound_->sleep_for(milliseconds(200));
-    queue.play_tone(2000, 3);
-    EXPECT_EQ(sound_->runs(), 2);
-    ASSERT_TRUE(wait_corked());
-
-    const auto found = server_->wait_for_tones(5, wait_limit);
-    const std::string all = describe(found, rate);
-    const struct {
-        int freq_hz;
-        double length;
-    } expected[] = {{875, 0.5}, {1750, 0.5}, {100, 5}, {1000, 2}, {2000, 3}};
-    ASSERT_EQ(found.size(), std::size(expected)) << all;
-    const SquareWaveSynth samples_of{rate, 1};
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_NEAR(found[i].freq_hz, expected[i].freq_hz, 0.01 * expected[i].freq_hz)
-            << "tone " << i << "\n"
-            << all;
-        EXPECT_NEAR(static_cast<double>(found[i].length),
-                    static_cast<double>(samples_of.to_samples(tone_duration(expected[i].length))),
-                    1.0)
-            << "tone " << i << "\n"
-            << all;
+    EXPECT_EQ(sound->runs(), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sound->playing() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(5));
     }
-    for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << "tone " << i;
-    }
-    // The second run starts afresh, after the pause between the runs (less what the two runs'
-    // starts may differ by in latency).
-    EXPECT_GE(found[4].start - (found[3].start + found[3].length),
-              samples_of.to_samples(milliseconds(100)))
-        << all;
-}
-
-TEST_F(PulseSoundTest, StopCutsTheToneAndTheStreamCorks) {
-    ToneQueue queue{*sound_, *sound_};
-    queue.play_tone(100, 50); // 2.8 s
-    sound_->sleep_for(milliseconds(100));
-    queue.stop();
-    ASSERT_TRUE(wait_corked());
-    const auto found = server_->wait_for_tones(1, wait_limit);
-    ASSERT_EQ(found.size(), 1U) << describe(found, rate);
-    EXPECT_NEAR(found[0].freq_hz, 100, 1);
-    EXPECT_LT(found[0].length, rate) << "the tone sounded on for a second after it was stopped";
-}
-
-TEST_F(PulseSoundTest, ServerThatGoesAwayLeavesTheTimingSilently) {
-    server_->stop();
-    ToneQueue queue{*sound_, *sound_};
-    queue.play_tone(875, 0.5);
-    queue.play_tone(1750, 0.5);
-    queue.play_tone(100, 5); // waits on the steady clock, as with a server
-    const auto pending = queue.pending();
-    ASSERT_GE(pending.size(), 2U);
-    EXPECT_EQ(pending.back().length, tone_duration(5));
-    EXPECT_EQ(pending.back().start, pending[pending.size() - 2].end());
+    EXPECT_FALSE(sound->playing());
+    EXPECT_TRUE(corked()) << "the stream was not corked again once its tone had played";
 }
 
 TEST(PulseSoundOpen, WithoutAServerGivesNothing) {
