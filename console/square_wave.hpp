@@ -84,4 +84,24 @@ class RestingSynth {
     int runs_ = 0;
 };
 
+// A sound device that rests while nothing sounds (the sound server's stream, the ALSA PCM). It is
+// timed on the steady clock: a device at rest has no samples that count the time.
+class RestingDevice : public SoundDevice {
+  public:
+    static constexpr int rate_hz = 48000;
+    // A quarter of full scale: clearly audible, far from harsh.
+    static constexpr std::int16_t amplitude = 8192;
+
+    [[nodiscard]] Duration now() final { return clock_.now(); }
+    void sleep_for(Duration d) final { clock_.sleep_for(d); }
+
+    // Whether it plays: from a tone's queueing until it has played all.
+    [[nodiscard]] virtual bool playing() const = 0;
+    // Runs of tones started since it opened.
+    [[nodiscard]] virtual int runs() const = 0;
+
+  private:
+    SteadyClock clock_;
+};
+
 } // namespace console

@@ -38,7 +38,6 @@ struct AlsaSound::State {
     // The rest is shared, under the mutex.
     std::mutex mutex;
     std::condition_variable wake;
-    SteadyClock clock;
     RestingSynth tones{AlsaSound::rate_hz, AlsaSound::amplitude};
     bool drop = false; // stop() asks for what the PCM holds to go
     bool quit = false;
@@ -208,14 +207,6 @@ AlsaSound::AlsaSound(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 AlsaSound::~AlsaSound() = default;
 
-Duration AlsaSound::now() {
-    return state_->clock.now();
-}
-
-void AlsaSound::sleep_for(Duration d) {
-    state_->clock.sleep_for(d);
-}
-
 void AlsaSound::tone_queued(const Tone& tone) {
     State& s = *state_;
     {
@@ -224,7 +215,7 @@ void AlsaSound::tone_queued(const Tone& tone) {
             return;
         }
         // The run starts at the next sample to be written, where its start is mapped.
-        s.tones.add(tone, s.clock.now());
+        s.tones.add(tone, now());
     }
     s.wake.notify_all();
 }

@@ -8,36 +8,28 @@
 // stopped again once it has played all that was written. The libasound types stay in the .cpp
 // file.
 
-#include "console/tones.hpp"
+#include "console/square_wave.hpp"
 
-#include <cstdint>
 #include <memory>
 
 namespace console {
 
-class AlsaSound final : public SoundDevice {
+class AlsaSound final : public RestingDevice {
   public:
-    static constexpr int rate_hz = 48000;
     // Written a period at a time into a buffer of a few: a key's tone follows the key at once,
     // and a loaded machine still keeps the PCM fed.
     static constexpr int period_ms = 5;
     static constexpr int buffer_ms = 20;
-    // A quarter of full scale: clearly audible, far from harsh.
-    static constexpr std::int16_t amplitude = 8192;
 
     AlsaSound(const AlsaSound&) = delete;
     AlsaSound& operator=(const AlsaSound&) = delete;
     ~AlsaSound() override;
 
-    [[nodiscard]] Duration now() override;
-    void sleep_for(Duration d) override;
     void tone_queued(const Tone& tone) override;
     void stop() override;
 
-    // Whether the PCM runs: from a tone's queueing until the PCM has played it.
-    [[nodiscard]] bool playing() const;
-    // Runs of tones started since the PCM opened.
-    [[nodiscard]] int runs() const;
+    [[nodiscard]] bool playing() const override;
+    [[nodiscard]] int runs() const override;
 
     // Shared between the caller's thread and the writer thread, which alone uses the PCM.
     struct State;

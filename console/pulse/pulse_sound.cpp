@@ -14,7 +14,6 @@ struct PulseSound::State {
     State& operator=(const State&) = delete;
     ~State();
 
-    SteadyClock clock;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
@@ -176,14 +175,6 @@ PulseSound::PulseSound(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 PulseSound::~PulseSound() = default;
 
-Duration PulseSound::now() {
-    return state_->clock.now();
-}
-
-void PulseSound::sleep_for(Duration d) {
-    state_->clock.sleep_for(d);
-}
-
 void PulseSound::tone_queued(const Tone& tone) {
     State& s = *state_;
     const LoopLock lock(s.loop);
@@ -191,7 +182,7 @@ void PulseSound::tone_queued(const Tone& tone) {
         return; // the server has gone: the tones keep their time, silently
     }
     // The stream starts at the next sample to be written, where the run's start is mapped.
-    if (s.tones.add(tone, s.clock.now())) {
+    if (s.tones.add(tone, now())) {
         unref(pa_stream_cork(s.stream, 0, nullptr, nullptr));
     }
     write_ahead(s);

@@ -9,35 +9,27 @@
 // again once the server has played all that was written. The libpulse types stay in the .cpp
 // file.
 
-#include "console/tones.hpp"
+#include "console/square_wave.hpp"
 
-#include <cstdint>
 #include <memory>
 
 namespace console {
 
-class PulseSound final : public SoundDevice {
+class PulseSound final : public RestingDevice {
   public:
-    static constexpr int rate_hz = 48000;
     // What the server holds ahead of the speaker: short, so that a key's tone follows the key
     // at once, and long enough for a loaded machine to keep the stream fed.
     static constexpr int latency_ms = 20;
-    // A quarter of full scale: clearly audible, far from harsh.
-    static constexpr std::int16_t amplitude = 8192;
 
     PulseSound(const PulseSound&) = delete;
     PulseSound& operator=(const PulseSound&) = delete;
     ~PulseSound() override;
 
-    [[nodiscard]] Duration now() override;
-    void sleep_for(Duration d) override;
     void tone_queued(const Tone& tone) override;
     void stop() override;
 
-    // Whether the stream is uncorked: from a tone's queueing until the server has played it.
-    [[nodiscard]] bool playing() const;
-    // Times the stream has been uncorked since it opened.
-    [[nodiscard]] int runs() const;
+    [[nodiscard]] bool playing() const override;
+    [[nodiscard]] int runs() const override;
 
     // Shared with libpulse's callbacks, which run on its own thread.
     struct State;

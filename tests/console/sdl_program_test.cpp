@@ -41,6 +41,14 @@ constexpr const char* no_sound_server = "unix:/nonexistent/parvonite-no-sound-se
 // And ALSA's PCMs, which come next: an ALSA configuration that does not exist defines none.
 constexpr const char* no_alsa_config = "/nonexistent/parvonite-no-alsa.conf";
 
+// The environment with SDL's dummy device as the program's only sound.
+Env with_sdl_dummy_sound(Env env) {
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["PULSE_SERVER"] = no_sound_server;
+    env["ALSA_CONFIG_PATH"] = no_alsa_config;
+    return env;
+}
+
 // One step of typing: xdotool's arguments and the same keys for the headless console.
 struct Typed {
     std::vector<std::string> xdotool;
@@ -69,10 +77,7 @@ class ProgramWindow : public ::testing::Test {
     void start(Env extra = {}) {
         xvfb_ = std::make_unique<Xvfb>(1600, 1200, dir_.path());
         ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
-        Env env = xvfb_->env();
-        env["SDL_AUDIODRIVER"] = "dummy";
-        env["PULSE_SERVER"] = no_sound_server;
-        env["ALSA_CONFIG_PATH"] = no_alsa_config;
+        Env env = with_sdl_dummy_sound(xvfb_->env());
         for (const auto& [name, value] : extra) {
             env[name] = value;
         }
@@ -332,11 +337,7 @@ class ProgramOnTerminal {
 TEST_F(ProgramWindow, ChosenOverATerminalWhenTheDisplayWorks) {
     xvfb_ = std::make_unique<Xvfb>(1600, 1200, dir_.path());
     ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
-    Env env = xvfb_->env();
-    env["SDL_AUDIODRIVER"] = "dummy";
-    env["PULSE_SERVER"] = no_sound_server;
-    env["ALSA_CONFIG_PATH"] = no_alsa_config;
-    ProgramOnTerminal program(PARVONITE_PROGRAM, env, dir_.path());
+    ProgramOnTerminal program(PARVONITE_PROGRAM, with_sdl_dummy_sound(xvfb_->env()), dir_.path());
     ASSERT_TRUE(program.started());
     const auto window = xvfb_->find_window(console::WindowConsole::title, wait_limit);
     ASSERT_TRUE(window.has_value()) << "no window; on the terminal: " << program.output();
@@ -351,13 +352,9 @@ TEST_F(ProgramWindow, ChosenOverATerminalWhenTheDisplayWorks) {
 TEST(ProgramWithoutDisplay, UnusableDisplayFallsBackToTheTerminal) {
     const TempDir dir;
     // A display number with no server behind it.
-    ProgramOnTerminal program(PARVONITE_PROGRAM,
-                              {{"DISPLAY", ":64999"},
-                               {"WAYLAND_DISPLAY", ""},
-                               {"SDL_AUDIODRIVER", "dummy"},
-                               {"PULSE_SERVER", no_sound_server},
-                               {"ALSA_CONFIG_PATH", no_alsa_config}},
-                              dir.path());
+    ProgramOnTerminal program(
+        PARVONITE_PROGRAM, with_sdl_dummy_sound({{"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}}),
+        dir.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for("Parvonite", wait_limit))
         << "no form on the terminal: " << program.output();
@@ -504,13 +501,9 @@ TEST_F(ProgramWindow, CtrlCCopiesTheRowsAndCtrlVTypesTheClipboard) {
 
 TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
     const TempDir dir;
-    const auto r = console::testing::run_command({PARVONITE_PROGRAM, "--window"},
-                                                 {{"DISPLAY", ""},
-                                                  {"WAYLAND_DISPLAY", ""},
-                                                  {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"PULSE_SERVER", no_sound_server},
-                                                  {"ALSA_CONFIG_PATH", no_alsa_config}},
-                                                 dir.path());
+    const auto r = console::testing::run_command(
+        {PARVONITE_PROGRAM, "--window"},
+        with_sdl_dummy_sound({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}), dir.path());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
