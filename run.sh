@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the converter and starts it from the repository root, where the shipped message file
 # 'kesmit' is; installs what a fresh Debian machine lacks first. Arguments go to the program.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the web site, the release and the sanitizer builds and runs every test of them;
 # installs what a fresh Debian machine lacks first.
 set -euo pipefail
@@ -9,6 +11,9 @@ ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_TEST_PACKAGES[@]}"
 ensure_commands "${PARVONITE_WEB_COMMANDS[@]}"
 
 jobs=$(nproc)
+# Every file says under which terms it may be used.
+echo "=== licences"
+reuse lint --quiet || { reuse lint | tail -n 20; exit 1; }
 # The site first: the release build's browser tests run against it.
 echo "=== web build"
 cmake --preset web

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the web site (the converter and the identifier page) and serves it on this machine only, at
 # http://127.0.0.1:PORT/ (8000 unless given); installs what a fresh Debian machine lacks first.
 # Any static web server can serve build/web as it is; this one is Python's, stopped with Ctrl+C.

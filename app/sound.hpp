@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The tone queue's clock and sink in the program. Opening the sound device can take a tenth of a
 // second (sound servers and drivers are probed), so it opens on a thread of its own while the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times a paste of 100,000 lines into the identifier page (build/web/convert.html) against the
 # same paste into a bare page with nothing but a text area, in headless Chromium, each in the
 # page's own clock: from the paste event to the frame after the counts show (the identifier

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Time of one conversion of each kind, for the three rows of the form.
 
 #include "esn/notations.hpp"

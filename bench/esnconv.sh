@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times esnconv on generated lines beside the same work done by other tools, and prints lines per
 # second and the ratios:
 #   MEID work: hex MEIDs to pseudo-ESNs; esnconv against python3-stdnum (meid.to_pseudo_esn).

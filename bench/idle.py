@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Measures the desktop program as its users meet it, for each backend: how soon the form shows,
 what the program costs while nothing is typed (CPU share of all its threads, wake-ups per second
 of the thread that runs the entry loop), and how long 2000 keyboard polls take (the message

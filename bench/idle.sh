@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Measures the desktop program in both backends: how soon the form shows after exec, its CPU
 # share (all threads) and the entry loop thread's wake-ups per second while idle after a key's
 # tone, and the time of 2000 keyboard polls (one step of the message line) on an idle machine and

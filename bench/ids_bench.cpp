@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Time of each step of the typed layer that esnconv runs for every line.
 
 #include "esn/ids.hpp"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the web site and measures its page in headless Chromium: the size of all its files
 # gzipped, the time from navigation to the form on the canvas, and when a key's result is drawn.
 # Prints the figures; asserts nothing.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Measures the converter's page in headless Chromium against a server on this machine: the bytes
 of all its files gzipped, how soon after navigation the form is on the canvas (cold loads, the
 cache off), and when a key's result reaches the canvas relative to the page's frames. Optionally

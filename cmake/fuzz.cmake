@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # libFuzzer targets (the fuzz preset, clang). The code under test is compiled into each target
 # from its sources, so that it carries the fuzzer's coverage instrumentation; what it links
 # besides stays uninstrumented. Each target's corpus also runs as an ordinary test through

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A cross build cannot run what it compiles, so the font generator is built for the host as a
 # project of its own and imported under the target name that console/ uses.
 include(ExternalProject)

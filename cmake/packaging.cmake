@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installation beside the programs' own rules (app/, tools/esnconv/): a desktop entry with its
 # icon and the man pages of parvonite and esnconv; and the Debian package that cpack -G DEB builds from the same installation.
 

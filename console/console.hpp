@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one interface through which the program reaches the machine: screen, keyboard, tones and
 // file reading. Backends (window, terminal, headless) implement it over one shared screen model.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Cell and pixel coordinates of the PC screen, kept apart by type so they cannot be mixed up.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A console without a user: keys come from a script, time from a fake clock, tones are
 // recorded, and the screen can be dumped as text or written as a PNG. For tests and tools.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The part of every backend that is the same everywhere: the screen model, the tone queue, the
 // console's own Caps Lock and file reading. A backend adds how keys arrive and how the screen

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // PNG files of the screen: written with the palette for looking at a screen and for test
 // fixtures, and read back as RGB to compare with them.

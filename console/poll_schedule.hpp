@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Keyboard polls counted against a clock, one every millisecond, so that what hangs on a count of
 // polls (the message line's pace) keeps to time however long each wait for a key really took.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen model follows the PC's PRINT: every character is drawn into the framebuffer as a
 // whole cell, and the cell grid keeps its code and colour for backends that show cells.
 //

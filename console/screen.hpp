@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The model of the PC screen that every backend shows: an indexed framebuffer, the text grid with
 // each cell's character and colour, the cursor and the current colour. Pure C++, no platform calls.

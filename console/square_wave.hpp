@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The PC speaker's square wave, rendered sample by sample from the tone queue's tones. Every sound
 // device renders through it, so that all of them place and shape tones alike.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The tone queue of the PC speaker, driven by a clock that is given to it so that tests run on a
 // fake clock and never sleep.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The strict typed layer: an ESN and an MEID as values, each notation parsed strictly and
 // formatted, the MEID's check digits and its pseudo-ESN. Parsing never throws on bad input: it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one definition of where each field of an ESN sits in its 32 bits. The form's text functions
 // and the strict typed layer both take their fields from here.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The three text notations of an ESN (hex, AMPS MMM/SSSSSSSS, TACS XX/WW/UU/TTTTT) and the
 // conversions between them. The hex text is the pivot: typed AMPS and TACS fields are encoded into

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by test.sh and run.sh: installs the Debian packages a script needs and a fresh machine
 # lacks, through sudo when not root, and nothing when all are there.
 
@@ -18,6 +20,7 @@ PARVONITE_TEST_PACKAGES=(
     xvfb xdotool x11-apps libx11-dev xclip evilwm
     pulseaudio pulseaudio-utils libasound2-plugins
     dpkg-dev file
+    reuse
 )
 
 # What the web build and its browser tests need.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets (preset "fuzz", clang) and runs each for a short while from its
 # seed corpus: the message file reader, the strict ESN and MEID parsers, esnconv's lines and
 # records, and the terminal's key decoder. Fails on a crash, a broken invariant, a leak, a slow

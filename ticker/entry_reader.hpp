@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Splitting the bytes of the message file into entries. The reader is a state machine fed one
 // byte at a time and knows nothing of files, so that every rule can be exercised on a string;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The message line below the form: the entries of the message file, shown one after the other in
 // row 23 each time the entry loop calls advance_ticker, starting again after the wrap mark "0".

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter in a web page: the same entry loop on the web console, with the message file that
 // the page fetches from its own folder before the program starts.
 

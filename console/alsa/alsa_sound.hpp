@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Tones straight through an ALSA PCM, for machines without a sound server. Like the sound
 // server's stream, the PCM is stopped whenever nothing sounds: its writer thread then sleeps

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Tones through a sound server that speaks PulseAudio's protocol (PulseAudio itself, or PipeWire's
 // server for it). SDL's device keeps a thread awake for every buffer for as long as it is open;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Tones on the sound device through SDL audio. The device's sample counter is also the clock that
 // the tone queue runs on, so that play_tone's waiting follows what the device has played, not

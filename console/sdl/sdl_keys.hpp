@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // How the window backend turns SDL's key events into poll_key's strings. A private header of the
 // window backend, apart from it so that tests can check the whole table.

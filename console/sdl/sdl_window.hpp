@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The window backend: the screen model shown in a desktop window through SDL, keys read from
 // its events. SDL's types stay in the .cpp file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal backend. The screen model is redrawn into the terminal whenever its version
 // moves on (the terminal library then sends only the cells that differ), keys are decoded by the
 // library where it knows the terminal's sequences and by terminal_mapping where it does not, and

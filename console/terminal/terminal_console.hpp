@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The console in a text terminal (ncursesw): the screen model's text grid drawn cell by cell in
 // the terminal's colours, keys read from the terminal, the terminal put back on every way out.

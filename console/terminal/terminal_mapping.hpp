@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // How the terminal backend translates between the PC and a terminal: keys into poll_key's form,
 // PC colours into terminal colours, and character codes into what is safe to show. Pure

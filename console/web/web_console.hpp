@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The console in a web page: the screen model drawn into the page's canvas, keys from the page's
 // keydown events and its on-screen keypad, tones through Web Audio. Every wait yields to the

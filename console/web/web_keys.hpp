@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Which browser keys the form takes, and as what character. Platform-free, so that the table is
 // tested natively; the page's keyboard handler only copies the event's fields in.

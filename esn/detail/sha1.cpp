@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OpenSSL 3 marks the SHA1_* calls deprecated in favour of EVP, but EVP allocates a context for
 // every digest and takes several times as long for a 7-byte input; a pseudo-ESN for every line of
 // a large file is exactly that case. The calls are still part of libcrypto's supported API.

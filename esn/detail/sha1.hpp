@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SHA-1 from OpenSSL's libcrypto, kept behind one function so that the rest of esn/ sees no
 // OpenSSL header.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Turning a single-precision working value into hex text. Kept apart from the notations so that
 // the out-of-range and NaN handling can be tested directly: no typed field can produce NaN.

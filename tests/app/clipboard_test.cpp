@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ctrl+C copies the three rows as the form shows them; Ctrl+V types the clipboard's text as keys,
 // with what a paste drops left out. Neither key changes the form by itself.
 

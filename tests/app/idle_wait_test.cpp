@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entry loop on a console that waits as the terminal and the window do (PollSchedule::poll:
 // one blocking call up to the message line's next step), with a fake clock: the blocking call
 // moves the clock to the next key or to its deadline, so nothing sleeps. The message line keeps

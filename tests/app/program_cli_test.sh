@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The program's command line and its refusal to start without a backend, with exit codes.
 set -uo pipefail
 program=$1

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A console that passes every call on to a headless console and keeps, in the order of the
 // calls, what was printed where and when, the tones, and every other change of the screen: for

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A soak of the entry loop: seeded random keys (every code but Esc, extended keys, runs of "-",
 // "+" and Enter, idle polls) on the headless console, hundreds of thousands of them, with the
 // form checked after every one: where the entry stands, what was drawn where, and after each

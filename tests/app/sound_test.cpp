@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's sound: the form is drawn and keys are answered while the device still opens on
 // its own thread, and the device's clock takes over without a jump. Fake clocks throughout; the
 // opening thread is held and let go by the test.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The real program in a real terminal under tmux: the form, an ESN typed on each row, "BAD ESN!"
 # in red, Esc, the farewell and the terminal given back.
 set -euo pipefail

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tests of the ALSA backend, included from this folder's CMakeLists.txt. There need be no sound
 # card: the PCM is ALSA's pulse plugin (Debian's libasound2-plugins) on the private sound server.
 

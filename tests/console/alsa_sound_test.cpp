@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ALSA PCM's opening: a PCM that does not exist, or ALSA's pulse plugin without its server,
 // gives nothing and prints nothing. What the PCM plays is tested beside the sound server's stream
 // in resting_sound_test.cpp.

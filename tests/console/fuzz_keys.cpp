@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the terminal backend's key decoder: any run of the terminal library's reads
 // (characters, keys it decoded by any name, resize events, waits that brought nothing) decoded
 // key after key as the console does, a read given back being the next key's first. Checks that

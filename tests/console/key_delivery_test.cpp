@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a letter key delivers in each backend: the window's key event and typed text, and the
 // terminal's character, through the console's Caps Lock. With it on, a letter is upper case with
 // Shift or without, as the form accepts only upper-case hex letters.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tests of the sound-server backend, included from this folder's CMakeLists.txt; each test runs
 # its own PulseAudio (Debian's pulseaudio) on a socket in its folder.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A private sound server for tests: PulseAudio with one sink, which writes what it plays into a
 // pipe in real time, and a socket in the test's folder, so that tests can run in parallel and

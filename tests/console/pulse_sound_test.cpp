@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound server's stream as the server sees it, on a private PulseAudio: corked while nothing
 // sounds, and nothing without a server. What the stream plays is tested beside the ALSA PCM in
 // resting_sound_test.cpp.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound devices that rest while nothing sounds, the sound server's stream and the ALSA PCM,
 // on a private PulseAudio whose sink writes what it plays into a pipe (the PCM through ALSA's
 // pulse plugin): the tones of one run follow each other to the sample, the device rests once it

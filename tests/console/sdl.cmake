@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tests of the window and sound backends, included from this folder's CMakeLists.txt.
 
 find_package(SDL2 REQUIRED)

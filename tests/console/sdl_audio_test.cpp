@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound backend: the square-wave renderer on its own, then the real SDL device through SDL's
 // disk driver, which writes every sample the device takes into a file.
 

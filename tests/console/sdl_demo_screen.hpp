@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A screen that uses every colour, panels and code-page-437 characters, and a line that shows
 // the keys poll_key delivered: drawn by the window test's program and, for the expected

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter program in its window on a private X server: typed with xdotool, compared pixel
 // for pixel with the headless console's rendering of the same keys, closed with Esc or the
 // window's close button; and its tones as SDL's disk driver records them.

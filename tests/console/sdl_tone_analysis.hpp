@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Finds the tones in recorded samples of a square wave by its zero crossings: where each tone
 // starts and ends, in samples, and its frequency. Used on what the sound backend renders and on

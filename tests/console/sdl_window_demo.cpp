@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opens the window console, draws the demo screen and shows every key it gets; Esc or closing
 // the window ends it with the farewell on standard output. Run by the window tests.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window backend: its key table, opening without a display, and the real window on a private
 // X server, compared pixel for pixel with the headless console's picture of the same screen.
 

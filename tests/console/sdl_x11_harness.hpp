@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs programs on a private X server (Xvfb) for tests: starts the server on a display number of
 // its own choosing (so that tests can run in parallel), starts programs with their output in

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal backend in a real terminal: terminal_demo runs in a tmux pane, the test types
 // keys and resizes the window through tmux, and reads the screen back with capture-pane, the
 // colours included. Every test has its own tmux server (socket) and folder, so that they can

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small program on the terminal backend for the test that runs it in a real terminal: a
 // panel with text on it, a row of the 16 colours, the smiley, a text full of escape sequences,
 // and a line that shows every key polled. Esc switches to text mode, prints a farewell and ends.

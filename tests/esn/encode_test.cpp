@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Encoding typed AMPS and TACS fields into hex text, and what the form then shows for it.
 
 #include "esn/notations.hpp"

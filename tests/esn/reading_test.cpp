@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading typed fields: decimal numbers in single precision, hex digits, zero padding, and the
 // conversion of a working value to hex text.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every 32-bit ESN survives the trip through all three notations. The expected fields come from
 // shifts and masks written out here, independent of the library's layout table.
 

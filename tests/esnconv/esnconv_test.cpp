@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // esnconv as a user runs it: arguments and standard input, the three formats, bad lines among
 // good ones, and the exit codes.
 

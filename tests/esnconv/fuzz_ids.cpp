@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the strict ESN and MEID parsers: any text through every parser. Beyond not
 // crashing, whatever parses must format back to texts that parse to the same value, in every
 // notation; a failure must say where, within the text; and the detecting parsers must agree with

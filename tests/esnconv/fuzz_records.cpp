@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for esnconv's line splitting and record writing: any bytes as standard input,
 // read with a small line capacity (the first byte picks it) so that overlong lines and refills
 // of the buffer come often, converted by the line reader in CSV and JSON, and in one of the three

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The strict typed layer: every notation both ways, the MEID vectors, and every error with the
 // reason a person reads.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Converting a line allocates nothing, in every format and for bad lines too: the program's speed
 // on large files rests on it. Counts every operator new of this test program.
 

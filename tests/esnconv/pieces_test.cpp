@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pieces of esnconv on their own: the line reader across block boundaries, the escaping of each
 // output format, the records written in place, and the absence of allocation per line.
 

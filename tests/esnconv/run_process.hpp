@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs a program with a given standard input and collects its standard output, standard error and
 // exit status. Input and outputs go through private temporary files, so tests may run in

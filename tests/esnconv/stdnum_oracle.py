@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Answers for MEIDs from python-stdnum, one line per input line.
 
 For an MEID that stdnum accepts: its hex form, hex check digit, decimal form, decimal check

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The typed layer against python-stdnum, an independent implementation, on a few thousand random
 // MEIDs in every form, with right and wrong check digits and fields out of range.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a fresh prefix and checks what a user's system gets.
 # -DBUILD_DIR=… -DWORK_DIR=…
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the fuzz target once over each file of the given corpus folders or files, so that the
 // corpus is an ordinary test in builds without libFuzzer. Fails when it finds no input at all.
 

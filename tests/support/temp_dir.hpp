@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A fresh folder per test, removed afterwards, so that tests can run in parallel.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message file reader on byte strings: every splitting rule, the entry and list limits, and
 // two properties checked on many generated files.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the message file reader and the message line: any bytes as the message file.
 // Beyond not crashing, leaking or growing without bound, it checks what must hold for every file:
 // the limits, that NUL bytes change nothing, that a lower entry limit only shortens entries, and

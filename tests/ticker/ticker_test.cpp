@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message line on the headless console: what each advance shows in row 23, in which colours,
 // how the index wraps, and that nothing outside row 23 is ever disturbed.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Test support for the web pages: the site served on 127.0.0.1 and a headless Chromium driving
 it, with everything the page logs collected. Runs under Debian's /usr/bin/python3, whose
 Selenium drives Debian's chromium through chromium-driver."""

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The identifier page (convert.html) in headless Chromium against the native esnconv: a paste of
 every form and every kind of error, row by row; the downloads byte for byte; 100,000 lines; no
 request beyond the site's own files and nothing logged.

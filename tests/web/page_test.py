@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The converter's page in headless Chromium, against the headless console: the canvas after the
 same keys equals parvonite-screenshot's rendering, the tones scheduled on the AudioContext equal
 the tone queue's record, the message line shows the message file served beside the page, and Esc

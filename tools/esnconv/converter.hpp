@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One identifier at a time: parse it, write its record, and report a bad one on standard error
 // with where it came from.

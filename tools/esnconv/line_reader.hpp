@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Lines of a file descriptor, read in large blocks into one buffer that is allocated once, and of
 // a text held in memory. A line ends at "\n", "\r\n" or a lone "\r" (older Mac exports, some

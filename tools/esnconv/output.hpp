@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Output to a file descriptor (or to memory) through one large buffer, so that a million records
 // cost a few hundred writes and no allocation after the start.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Standard input converted on several threads: the input is cut into blocks of whole lines, each
 // block is converted by one of the threads into memory, and the results are written in input

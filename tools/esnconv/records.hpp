@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The three output formats of esnconv: text for a person, CSV for spreadsheets and JSON Lines for
 // scripts. Each input line gives one record; in CSV and JSON a line that does not convert gives an

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build tool: turns a gzip-compressed PSF1 8x16 font with a Unicode table into the C++ tables of
 // console/font_data.hpp, in code-page-437 order.
 //

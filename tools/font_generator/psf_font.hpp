@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reading a PSF1 console font and putting its glyphs into code-page-437 order. Used by the build
 // step that compiles the font into the program; not part of the console library.

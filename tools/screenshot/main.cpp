@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Renders the converter's screen after a sequence of keys on the headless console and writes it
 // as a PNG: for the documentation, and as the reference that the window and the web page are
 // compared with. It can also write the screen as a PPM and the tones that the keys queued.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The identifier page: sends the text to the worker whenever it changes (one conversion at a
 // time, the newest text next), shows the counts and the first rows, and offers the files.
 const TABLE_ROWS = 1000;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Converts the page's text off its main thread, with esnconv's own line splitting and record
 // writing compiled to WebAssembly: first the JSON Lines (for the counts and the table's rows),
 // then the CSV, both as files for the downloads.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The JavaScript side of sha1_web.cpp: the module is created with a `sha1` function (a Uint8Array
 // in, its 20-byte digest out), which the worker takes from @noble/hashes.
 mergeInto(LibraryManager.library, {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SHA-1 for the pseudo-ESN in the browser, where libcrypto is not at hand: the digest comes from
 // the page's script (@noble/hashes, see sha1_library.js), synchronously, behind the same function
 // that the native build takes from libcrypto.
