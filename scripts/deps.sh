@@ -7,6 +7,7 @@
 PARVONITE_BUILD_PACKAGES=(
     build-essential cmake pkg-config
     libsdl2-dev libpulse-dev libasound2-dev libncurses-dev libpng-dev zlib1g-dev
+    librsvg2-bin
     console-data
     libcli11-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
