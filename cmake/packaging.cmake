@@ -1,38 +1,123 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installation beside the programs' own rules (app/, tools/esnconv/): a desktop entry with its
-# icon and the man pages of parvonite and esnconv; and the Debian package that cpack -G DEB builds from the same installation.
+# What a system gets beside the programs (app/, tools/esnconv/), in two components that are two
+# Debian packages (cpack -G DEB): parvonite, the form with its man page, desktop entry, metainfo,
+# icons and completions; esnconv, the converter with its man page and completions. Every
+# install() rule names its component, so that nothing lands in neither package.
 
-# Debian keeps man pages compressed; -n leaves out the time, so the package is reproducible.
-set(man_pages)
-foreach(page parvonite esnconv)
-    set(man_page "${PROJECT_BINARY_DIR}/packaging/${page}.1")
-    configure_file(packaging/${page}.1.in "${man_page}" @ONLY)
+set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
+set(packaging_out "${PROJECT_BINARY_DIR}/packaging")
+set(PARVONITE_METAINFO_ID org.example.parvonite)
+
+# Debian keeps man pages and changelogs compressed; -n leaves out the time, so that the packages
+# are reproducible. The pages carry the release's date from the changelog.
+set(compressed)
+function(parvonite_gzip input output)
     add_custom_command(
-        OUTPUT "${man_page}.gz"
-        COMMAND gzip -9nc "${man_page}" > "${man_page}.gz"
-        DEPENDS "${man_page}"
+        OUTPUT "${output}"
+        COMMAND gzip -9nc "${input}" > "${output}"
+        DEPENDS "${input}"
         VERBATIM)
-    list(APPEND man_pages "${man_page}.gz")
+    set_property(DIRECTORY APPEND PROPERTY parvonite_compressed "${output}")
+endfunction()
+foreach(page parvonite esnconv)
+    set(man_page "${packaging_out}/${page}.1")
+    configure_file("${packaging_dir}/${page}.1.in" "${man_page}" @ONLY)
+    parvonite_gzip("${man_page}" "${man_page}.gz")
+    install(FILES "${man_page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${page})
 endforeach()
-add_custom_target(parvonite_man_page ALL DEPENDS ${man_pages})
+parvonite_gzip("${packaging_dir}/changelog" "${packaging_out}/changelog.gz")
+get_property(compressed DIRECTORY PROPERTY parvonite_compressed)
+add_custom_target(parvonite_compressed ALL DEPENDS ${compressed})
 
-install(FILES ${man_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES packaging/parvonite.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES packaging/parvonite.svg
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# Each package's own folder of documents: its terms (DEP-5) and the changelog.
+foreach(package parvonite esnconv)
+    install(FILES "${packaging_dir}/${package}.copyright" RENAME copyright
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${package}" COMPONENT ${package})
+    install(FILES "${packaging_out}/changelog.gz"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${package}" COMPONENT ${package})
+endforeach()
 
+# The desktop: the entry, the metainfo that software centres list, the icon in every size.
+install(FILES "${packaging_dir}/parvonite.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT parvonite)
+set(metainfo "${packaging_out}/${PARVONITE_METAINFO_ID}.metainfo.xml")
+configure_file("${packaging_dir}/parvonite.metainfo.xml.in" "${metainfo}" @ONLY)
+install(FILES "${metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT parvonite)
+install(FILES "${PARVONITE_ICON_SVG}"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps" COMPONENT parvonite)
+foreach(size png IN ZIP_LISTS PARVONITE_ICON_SIZES PARVONITE_ICON_PNGS)
+    install(FILES "${png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+            COMPONENT parvonite)
+endforeach()
+
+# Completions, where each shell looks: bash-completion's folder (from its pkg-config file, taken
+# under the install prefix), zsh's and fish's folders for packaged completions.
+set(PARVONITE_BASH_COMPLETIONS_DIR "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+find_package(PkgConfig)
+if(PKG_CONFIG_FOUND)
+    pkg_get_variable(bash_completions_dir bash-completion completionsdir)
+    pkg_get_variable(bash_completion_prefix bash-completion prefix)
+    if(bash_completions_dir AND bash_completion_prefix)
+        cmake_path(RELATIVE_PATH bash_completions_dir BASE_DIRECTORY "${bash_completion_prefix}")
+        set(PARVONITE_BASH_COMPLETIONS_DIR "${bash_completions_dir}")
+    endif()
+endif()
+foreach(program parvonite esnconv)
+    install(FILES "${packaging_dir}/completions/${program}.bash" RENAME ${program}
+            DESTINATION "${PARVONITE_BASH_COMPLETIONS_DIR}" COMPONENT ${program})
+    install(FILES "${packaging_dir}/completions/_${program}"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions" COMPONENT ${program})
+    install(FILES "${packaging_dir}/completions/${program}.fish"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d" COMPONENT ${program})
+endforeach()
+
+# The Debian packages. Each one's Depends comes from the libraries its programs link
+# (dpkg-shlibdeps, from dpkg-dev): esnconv needs libcrypto, not SDL, ncurses or the sound.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parvonite)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The form of a 16-colour PC program, in a window or a terminal, with its key tones.")
 set(CPACK_PACKAGE_CONTACT "ESN Parvonite maintainers <parvonite@example.org>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL parvonite esnconv)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE parvonite)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# Depends comes from the libraries the programs link (dpkg-shlibdeps, from dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PARVONITE_PACKAGE_NAME parvonite)
+set(CPACK_DEBIAN_ESNCONV_PACKAGE_NAME esnconv)
+# Each description's first line is its package's synopsis, so there is no summary for both (CPack
+# would put it before them); an empty line separates paragraphs; at most 80 columns a line, and
+# no double quote (CPack writes them unescaped into its configuration).
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+set(CPACK_DEBIAN_PARVONITE_DESCRIPTION [[convert a handset's ESN between hex, AMPS and TACS notations
+ESN Parvonite converts the Electronic Serial Number (ESN) of a cellular
+handset, a 32-bit number, between its three notations: eight hex digits,
+AMPS MMM/SSSSSSSS (manufacturer code and serial number) and TACS
+XX/WW/UU/TTTTT. Type an ESN on a row of its form and all three rows show it;
+a field too large for its bits shows BAD ESN! in red. The form is the 640x480
+screen of a 16-colour PC, in a desktop window or in a terminal, with a tone
+for every key and a line of messages below it.
+
+Lists of ESNs and MEIDs (Mobile Equipment Identifiers), with the pseudo-ESN
+of an MEID, are converted by esnconv, in the package of that name.]])
+set(CPACK_DEBIAN_ESNCONV_DESCRIPTION [[convert lists of cellular handset identifiers (ESN, MEID)
+esnconv converts the identifiers of cellular handsets given as arguments, or
+one a line on standard input, into all their notations, for inventories,
+activation sheets and scripts:
+ - an Electronic Serial Number (ESN) in hex, decimal, AMPS or TACS notation
+   gives all four and its manufacturer code, with a note for a pseudo-ESN;
+ - a Mobile Equipment Identifier (MEID) in hex or decimal gives both forms
+   with their check digits and its pseudo-ESN (from SHA-1) in the four ESN
+   notations.
+It writes text, CSV or JSON Lines; every line that does not convert is
+reported with its line number and the reason, and the rest still convert.]])
+# cpack --config CPackSourceConfig.cmake: the source tree without what builds and tests leave
+# in it. The release itself is the dist target (cmake/dist.cmake), which takes git's list.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/build-[^/]*/" "/\\.git$" "/\\.git/" "/\\.cache/"
+    "/node_modules/" "/__pycache__/" "\\.actual\\.png$")
 include(CPack)

@@ -67,6 +67,34 @@ RgbImage read_rgb(const std::filesystem::path& path) {
     return result;
 }
 
+ArgbImage read_argb(std::span<const std::uint8_t> bytes) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+        const std::string message = image.message;
+        png_image_free(&image);
+        throw PngError("cannot read PNG from memory: " + message);
+    }
+    image.format = PNG_FORMAT_ARGB; // 8-bit sRGB with alpha: not premultiplied
+    std::vector<png_byte> argb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr) == 0) {
+        const std::string message = image.message;
+        png_image_free(&image);
+        throw PngError("cannot read PNG from memory: " + message);
+    }
+    ArgbImage result;
+    result.width_px = static_cast<int>(image.width);
+    result.height_px = static_cast<int>(image.height);
+    result.pixels.resize(argb.size() / 4);
+    for (std::size_t i = 0; i < result.pixels.size(); ++i) {
+        const png_byte* p = &argb[i * 4];
+        result.pixels[i] = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                           std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+    }
+    return result;
+}
+
 RgbImage to_rgb(const ScreenModel& screen) {
     RgbImage result;
     result.width_px = screen.width_px();

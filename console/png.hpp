@@ -6,7 +6,9 @@
 
 #include "console/screen.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +30,14 @@ struct RgbImage {
     friend bool operator==(const RgbImage&, const RgbImage&) = default;
 };
 
+// A picture with its transparency, one 0xAARRGGBB value a pixel (not premultiplied), row-major:
+// the form in which X takes a window's icons.
+struct ArgbImage {
+    int width_px = 0;
+    int height_px = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
 // Writes palette indices as an indexed PNG with the given palette. Throws PngError on failure.
 void write_indexed(const std::filesystem::path& path, int width_px, int height_px,
                    std::span<const std::uint8_t> indices, const std::array<Rgb, 16>& colors);
@@ -37,6 +47,10 @@ void write_screen(const std::filesystem::path& path, const ScreenModel& screen);
 
 // Reads any PNG as 8-bit RGB (alpha dropped). Throws PngError on failure.
 [[nodiscard]] RgbImage read_rgb(const std::filesystem::path& path);
+
+// Reads a PNG held in memory (a picture built into the program) as ARGB. Throws PngError on
+// failure.
+[[nodiscard]] ArgbImage read_argb(std::span<const std::uint8_t> bytes);
 
 // The screen's framebuffer as RGB, to compare with read_rgb.
 [[nodiscard]] RgbImage to_rgb(const ScreenModel& screen);

@@ -6,8 +6,8 @@
 # What building the program needs.
 PARVONITE_BUILD_PACKAGES=(
     build-essential cmake pkg-config
-    libsdl2-dev libpulse-dev libasound2-dev libncurses-dev libpng-dev zlib1g-dev
-    librsvg2-bin
+    libsdl2-dev libx11-dev libpulse-dev libasound2-dev libncurses-dev libpng-dev zlib1g-dev
+    librsvg2-bin bash-completion
     console-data
     libcli11-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,7 +20,8 @@ PARVONITE_TEST_PACKAGES=(
     python3 python3-stdnum
     xvfb xdotool x11-apps libx11-dev xclip evilwm
     pulseaudio pulseaudio-utils libasound2-plugins
-    dpkg-dev file
+    dpkg-dev file lintian
+    mandoc groff appstream
     reuse
 )
 

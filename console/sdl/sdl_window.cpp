@@ -3,11 +3,14 @@
 #include "console/sdl/sdl_window.hpp"
 
 #include "console/font.hpp"
+#include "console/png.hpp"
 #include "console/sdl/sdl_keys.hpp"
+#include "console/sdl/window_icon.hpp"
 #include "console/utf8.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <poll.h>
+#include <vector>
 
 namespace console {
 
@@ -383,6 +387,50 @@ void store_pixel(std::uint8_t* to, Uint32 value, int bytes_per_pixel) {
     }
 }
 
+// The program's icon. X takes every size at once (_NET_WM_ICON), and the desktop shows the one
+// that fits; SDL's call takes a single picture, the one used elsewhere. A picture that does not
+// read leaves the window without an icon rather than without a form.
+void set_window_icon(SDL_Window* window, const SDL_SysWMinfo* x11) {
+    std::vector<png::ArgbImage> pictures;
+    try {
+        for (const auto png_file : window_icon::pngs()) {
+            pictures.push_back(png::read_argb(png_file));
+        }
+    } catch (const png::PngError& e) {
+        std::cerr << "parvonite: the window's icon: " << e.what() << '\n';
+        return;
+    }
+    if (pictures.empty()) {
+        return;
+    }
+    if (x11 != nullptr) {
+        // Format 32 properties are longs in Xlib, whatever their size.
+        std::vector<unsigned long> data;
+        for (const png::ArgbImage& p : pictures) {
+            data.push_back(static_cast<unsigned long>(p.width_px));
+            data.push_back(static_cast<unsigned long>(p.height_px));
+            data.insert(data.end(), p.pixels.begin(), p.pixels.end());
+        }
+        Display* display = x11->info.x11.display;
+        XChangeProperty(display, x11->info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+        XFlush(display);
+        return;
+    }
+    auto fits = std::find_if(pictures.begin(), pictures.end(),
+                             [](const png::ArgbImage& p) { return p.width_px >= 64; });
+    png::ArgbImage& one = fits != pictures.end() ? *fits : pictures.back();
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(one.pixels.data(), one.width_px, one.height_px, 32,
+                                           one.width_px * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
@@ -431,9 +479,12 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
     }
     SDL_SysWMinfo wm{};
     SDL_VERSION(&wm.version);
-    if (SDL_GetWindowWMInfo(impl->window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+    const bool on_x11 =
+        SDL_GetWindowWMInfo(impl->window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11;
+    if (on_x11) {
         impl->x11_fd = ConnectionNumber(wm.info.x11.display);
     }
+    set_window_icon(impl->window, on_x11 ? &wm : nullptr);
     SDL_StartTextInput();
     return std::unique_ptr<ModelConsole>(new WindowConsole(clock, sink, std::move(impl)));
 }

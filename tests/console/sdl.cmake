@@ -26,6 +26,7 @@ add_executable(sdl_window_tests sdl_window_test.cpp sdl_demo_screen.cpp)
 target_link_libraries(sdl_window_tests PRIVATE console_sdl sdl_x11_harness SDL2::SDL2 GTest::gtest_main)
 target_compile_definitions(sdl_window_tests PRIVATE
     PARVONITE_WINDOW_DEMO="$<TARGET_FILE:sdl_window_demo>"
+    PARVONITE_ICON_DIR="${PROJECT_BINARY_DIR}/icons/hicolor"
     PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(sdl_window_tests sdl_window_demo)
 gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)

@@ -270,6 +270,42 @@ TEST_F(DemoWindow, SmallDesktopShowsTheScreenAtItsSize) {
     EXPECT_EQ(read_file(dir_ / "demo.out"), std::string(console::testing::demo_farewell) + "\n");
 }
 
+// The window offers the desktop its icon in every size that is installed for the desktop, the
+// very pictures: read here as RGB by the other reader, the icon being opaque throughout.
+TEST_F(DemoWindow, OffersItsIconInEveryInstalledSize) {
+    ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+    std::optional<std::vector<console::testing::WindowIcon>> icons;
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    while ((!(icons = xvfb_->window_icons(window_)) || icons->empty()) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_TRUE(icons.has_value()) << "_NET_WM_ICON is not a list of sizes and pixels";
+    const std::vector<int> sizes{16, 24, 32, 48, 64, 128, 256, 512};
+    ASSERT_EQ(icons->size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const console::testing::WindowIcon& icon = (*icons)[i];
+        const int n = sizes[i];
+        ASSERT_EQ(icon.width_px, n);
+        ASSERT_EQ(icon.height_px, n);
+        const std::string file = std::string(PARVONITE_ICON_DIR) + "/" + std::to_string(n) + "x" +
+                                 std::to_string(n) + "/apps/parvonite.png";
+        const console::png::RgbImage installed = console::png::read_rgb(file);
+        ASSERT_EQ(installed.width_px, n) << file;
+        ASSERT_EQ(installed.height_px, n) << file;
+        long differing = 0;
+        for (std::size_t p = 0; p < icon.argb.size(); ++p) {
+            const std::uint32_t v = icon.argb[p];
+            const console::Rgb rgb{static_cast<std::uint8_t>(v >> 16),
+                                   static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+            differing += (v >> 24 != 0xFF || !(rgb == installed.pixels[p])) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << n << " px: pixels that differ from " << file;
+    }
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+    EXPECT_TRUE(program_->wait(wait_limit).has_value());
+}
+
 // Full screen needs a window manager: without one the X window keeps its size.
 TEST_F(DemoWindow, F11AndAltEnterToggleFullScreenAndBackToTheSizeBefore) {
     ASSERT_NO_FATAL_FAILURE(start(2000, 1500, true));

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sdl_x11_harness.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cerrno>
 #include <csignal>
@@ -316,6 +317,51 @@ std::optional<png::RgbImage> Xvfb::screenshot(const std::string& window) {
         return std::nullopt;
     }
     return parse_xwd(read_file(file));
+}
+
+std::optional<std::vector<WindowIcon>> Xvfb::window_icons(const std::string& window) {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (d == nullptr) {
+        return std::nullopt;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long bytes_after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(d, std::stoul(window),
+                                          XInternAtom(d, "_NET_WM_ICON", False), 0, 1L << 24, False,
+                                          XA_CARDINAL, &type, &format, &count, &bytes_after, &data);
+    std::optional<std::vector<WindowIcon>> icons;
+    if (status == Success && (type == None || (type == XA_CARDINAL && format == 32))) {
+        // Format 32 items are longs in Xlib.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        icons.emplace();
+        unsigned long at = 0;
+        while (icons && at < count) {
+            if (count - at < 2) {
+                icons.reset();
+                break;
+            }
+            WindowIcon icon{static_cast<int>(values[at]), static_cast<int>(values[at + 1]), {}};
+            const unsigned long pixels = values[at] * values[at + 1];
+            at += 2;
+            if (pixels > count - at) {
+                icons.reset();
+                break;
+            }
+            for (unsigned long i = 0; i < pixels; ++i) {
+                icon.argb.push_back(static_cast<std::uint32_t>(values[at + i]));
+            }
+            at += pixels;
+            icons->push_back(std::move(icon));
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return icons;
 }
 
 bool Xvfb::request_close(const std::string& window) {

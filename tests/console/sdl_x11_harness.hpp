@@ -58,6 +58,13 @@ CommandResult run_command(const std::vector<std::string>& argv, const Env& env,
 
 [[nodiscard]] std::string read_file(const std::filesystem::path& path);
 
+// One picture of a window's icon as X holds it (_NET_WM_ICON): 0xAARRGGBB a pixel, row-major.
+struct WindowIcon {
+    int width_px = 0;
+    int height_px = 0;
+    std::vector<std::uint32_t> argb;
+};
+
 class Xvfb {
   public:
     // Starts a server with one screen of the given size at 24-bit colour. Check ok() after.
@@ -79,6 +86,9 @@ class Xvfb {
     bool xdotool(const std::string& window, const std::vector<std::string>& args);
     // The window's contents, through xwd.
     [[nodiscard]] std::optional<png::RgbImage> screenshot(const std::string& window);
+    // The pictures of the window's _NET_WM_ICON in their order: none when it has no such
+    // property, nothing when the property is not a list of sizes and pixels.
+    [[nodiscard]] std::optional<std::vector<WindowIcon>> window_icons(const std::string& window);
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     bool request_close(const std::string& window);
 

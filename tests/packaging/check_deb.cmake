@@ -1,7 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the Debian package of the build and checks its control fields and contents.
-# -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=…
+# Builds the two Debian packages of the build and checks their control fields and contents, and,
+# with LINTIAN given, what lintian says of them: no tag at all beyond the info tags that the
+# README explains (EXPLAINED_TAGS).
+# -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… [-DLINTIAN=…]
+cmake_policy(VERSION 3.25)
+
+# package:tag. parvonite's only calls of the functions that fortifying would check (poll and
+# ppoll on one descriptor) are checked at compile time, which leaves nothing to fortify.
+set(EXPLAINED_TAGS parvonite:hardening-no-fortify-functions)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -11,52 +18,107 @@ execute_process(
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cpack -G DEB failed (${result}):\n${output}")
 endif()
-file(GLOB debs "${WORK_DIR}/*.deb")
-list(LENGTH debs count)
-if(NOT count EQUAL 1)
-    message(FATAL_ERROR "expected one .deb in ${WORK_DIR}, found ${count}:\n${output}")
+file(GLOB debs RELATIVE "${WORK_DIR}" "${WORK_DIR}/*.deb")
+list(SORT debs)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(expected_debs "esnconv_${VERSION}_${arch}.deb" "parvonite_${VERSION}_${arch}.deb")
+if(NOT debs STREQUAL expected_debs)
+    message(FATAL_ERROR "expected ${expected_debs} in ${WORK_DIR}, found ${debs}:\n${output}")
 endif()
-list(GET debs 0 deb)
 
 set(problems "")
-function(field name out)
-    execute_process(COMMAND "${DPKG_DEB}" -f "${deb}" ${name}
+function(field deb name out)
+    execute_process(COMMAND "${DPKG_DEB}" -f "${WORK_DIR}/${deb}" ${name}
         OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-field(Package package)
-field(Version version)
-field(Depends depends)
-if(NOT package STREQUAL "parvonite")
-    string(APPEND problems "Package: ${package}\n")
-endif()
-if(NOT version STREQUAL VERSION)
-    string(APPEND problems "Version: ${version}, not ${VERSION}\n")
-endif()
-# The libraries that the program links (SDL for the window and sound, ncurses for the terminal),
-# each with the version it was built against.
-foreach(library libc6 libstdc\\+\\+6 libsdl2-2\\.0-0 libncursesw6)
-    if(NOT depends MATCHES "(^|, )${library} \\(>= [^)]+\\)")
-        string(APPEND problems "Depends lacks ${library}: ${depends}\n")
+# package|libraries it links|libraries it must not pull in|files it holds
+set(packages
+    "parvonite|libc6,libstdc\\+\\+6,libsdl2-2\\.0-0,libncursesw6,libpng16-16|libssl|./usr/bin/parvonite,./usr/share/man/man1/parvonite.1.gz,./usr/share/applications/parvonite.desktop,./usr/share/metainfo/org.example.parvonite.metainfo.xml,./usr/share/icons/hicolor/scalable/apps/parvonite.svg,./usr/share/icons/hicolor/48x48/apps/parvonite.png,./usr/share/icons/hicolor/512x512/apps/parvonite.png,./usr/share/doc/parvonite/copyright,./usr/share/doc/parvonite/changelog.gz,./usr/share/bash-completion/completions/parvonite,./usr/share/zsh/vendor-completions/_parvonite,./usr/share/fish/vendor_completions.d/parvonite.fish"
+    "esnconv|libc6,libstdc\\+\\+6,libssl3|libsdl2,libncurses,libpulse,libasound2,libpng|./usr/bin/esnconv,./usr/share/man/man1/esnconv.1.gz,./usr/share/doc/esnconv/copyright,./usr/share/doc/esnconv/changelog.gz,./usr/share/bash-completion/completions/esnconv,./usr/share/zsh/vendor-completions/_esnconv,./usr/share/fish/vendor_completions.d/esnconv.fish")
+set(all_files "")
+foreach(entry IN LISTS packages)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 needs)
+    list(GET entry 2 shuns)
+    list(GET entry 3 holds)
+    string(REPLACE "," ";" needs "${needs}")
+    string(REPLACE "," ";" shuns "${shuns}")
+    string(REPLACE "," ";" holds "${holds}")
+    set(deb "${name}_${VERSION}_${arch}.deb")
+
+    field(${deb} Package package)
+    field(${deb} Version version)
+    field(${deb} Source source)
+    field(${deb} Depends depends)
+    field(${deb} Description description)
+    if(NOT package STREQUAL name OR NOT version STREQUAL VERSION OR NOT source STREQUAL "parvonite")
+        string(APPEND problems "${deb}: Package ${package}, Version ${version}, Source ${source}\n")
     endif()
+    # What it links, each with the version it was built against, and nothing of the other's.
+    foreach(library IN LISTS needs)
+        if(NOT depends MATCHES "(^|, )${library} \\(>= [^)]+\\)")
+            string(APPEND problems "${deb}: Depends lacks ${library}: ${depends}\n")
+        endif()
+    endforeach()
+    foreach(library IN LISTS shuns)
+        if(depends MATCHES "(^|, )${library}")
+            string(APPEND problems "${deb}: Depends has ${library}: ${depends}\n")
+        endif()
+    endforeach()
+    # apt-cache search finds it by any of these.
+    foreach(word "ESN" "MEID" "pseudo-ESN" "esnconv")
+        string(FIND "${description}" "${word}" at)
+        if(at LESS 0)
+            string(APPEND problems "${deb}: the description does not name ${word}\n")
+        endif()
+    endforeach()
+
+    execute_process(COMMAND "${DPKG_DEB}" -c "${WORK_DIR}/${deb}" OUTPUT_VARIABLE contents)
+    foreach(file IN LISTS holds)
+        string(FIND "${contents}" " ${file}\n" at)
+        if(at LESS 0)
+            string(APPEND problems "${deb} lacks ${file}\n")
+        endif()
+    endforeach()
+    # No file in both: the two packages install side by side.
+    string(REGEX MATCHALL " \\./[^\n]*[^/]\n" files "${contents}")
+    foreach(file IN LISTS files)
+        if(file IN_LIST all_files)
+            string(APPEND problems "in both packages:${file}")
+        endif()
+    endforeach()
+    list(APPEND all_files ${files})
 endforeach()
 
-execute_process(COMMAND "${DPKG_DEB}" -c "${deb}" OUTPUT_VARIABLE contents)
-foreach(file
-        ./usr/bin/parvonite
-        ./usr/share/applications/parvonite.desktop
-        ./usr/share/icons/hicolor/scalable/apps/parvonite.svg
-        ./usr/bin/esnconv
-        ./usr/share/man/man1/parvonite.1.gz
-        ./usr/share/man/man1/esnconv.1.gz)
-    string(FIND "${contents}" " ${file}\n" at)
-    if(at LESS 0)
-        string(APPEND problems "the package lacks ${file}\n")
+if(LINTIAN AND NOT problems)
+    set(debs_full "")
+    foreach(deb IN LISTS debs)
+        list(APPEND debs_full "${WORK_DIR}/${deb}")
+    endforeach()
+    execute_process(
+        COMMAND "${LINTIAN}" --info --display-info --pedantic --no-cfg ${debs_full}
+        RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    string(REGEX MATCHALL "(^|\n)[EWIPXOC]: [^\n]+" tags "${said}")
+    foreach(line IN LISTS tags)
+        string(STRIP "${line}" line)
+        set(tag "")
+        if(line MATCHES "^I: ([a-z0-9+.-]+)( [a-z]+)?: ([a-z0-9-]+)")
+            set(tag "${CMAKE_MATCH_1}:${CMAKE_MATCH_3}")
+        endif()
+        if(NOT tag IN_LIST EXPLAINED_TAGS)
+            string(APPEND problems "lintian: ${line}\n")
+        endif()
+    endforeach()
+    if(NOT result EQUAL 0 AND NOT problems)
+        string(APPEND problems "lintian failed (${result}):\n${said}\n")
     endif()
-endforeach()
+endif()
 
 if(problems)
-    message(FATAL_ERROR "${deb}:\n${problems}")
+    message(FATAL_ERROR "${problems}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

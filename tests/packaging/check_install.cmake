@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the build into a fresh prefix and checks what a user's system gets.
-# -DBUILD_DIR=… -DWORK_DIR=…
+# Installs the build into a fresh prefix and checks what a user's system gets, and that every
+# file belongs to a package's component.
+# -DBUILD_DIR=… -DWORK_DIR=… -DBASH_COMPLETIONS_DIR=… -DMETAINFO_ID=… -DRELEASE_DATE=…
 
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -13,17 +14,42 @@ if(NOT result EQUAL 0)
 endif()
 
 set(problems "")
-foreach(file
-        bin/parvonite
-        bin/esnconv
-        share/applications/parvonite.desktop
-        share/icons/hicolor/scalable/apps/parvonite.svg
-        share/man/man1/parvonite.1.gz
-        share/man/man1/esnconv.1.gz)
+set(expected
+    bin/parvonite
+    bin/esnconv
+    share/applications/parvonite.desktop
+    share/metainfo/${METAINFO_ID}.metainfo.xml
+    share/icons/hicolor/scalable/apps/parvonite.svg
+    share/man/man1/parvonite.1.gz
+    share/man/man1/esnconv.1.gz)
+foreach(size 16 24 32 48 64 128 256 512)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/parvonite.png)
+endforeach()
+foreach(program parvonite esnconv)
+    list(APPEND expected
+        share/doc/${program}/copyright
+        share/doc/${program}/changelog.gz
+        ${BASH_COMPLETIONS_DIR}/${program}
+        share/zsh/vendor-completions/_${program}
+        share/fish/vendor_completions.d/${program}.fish)
+endforeach()
+foreach(file IN LISTS expected)
     if(NOT EXISTS "${prefix}/${file}")
         string(APPEND problems "missing: ${file}\n")
     endif()
 endforeach()
+
+# An install() rule without a component would leave its file out of both packages.
+execute_process(
+    COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${WORK_DIR}/unspecified"
+            --component Unspecified
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(GLOB_RECURSE stray LIST_DIRECTORIES false RELATIVE "${WORK_DIR}/unspecified"
+     "${WORK_DIR}/unspecified/*")
+if(stray)
+    string(REPLACE ";" ", " stray "${stray}")
+    string(APPEND problems "installed by no package's component: ${stray}\n")
+endif()
 if(EXISTS "${prefix}/bin/parvonite" AND NOT IS_DIRECTORY "${prefix}/bin/parvonite")
     execute_process(COMMAND "${prefix}/bin/parvonite" --version
         RESULT_VARIABLE result OUTPUT_VARIABLE version_text)
@@ -46,9 +72,10 @@ if(EXISTS "${prefix}/share/applications/parvonite.desktop")
 endif()
 
 # The man pages are gzip'd troff that name the program and what it takes.
+# Each is dated with the release and names the other.
 foreach(page
-        "parvonite|.TH PARVONITE 1|\\-\\-window|\\-\\-terminal|kesmit|Esc"
-        "esnconv|.TH ESNCONV 1|\\-\\-format|\\-\\-jobs|EXIT STATUS|meid_decimal_check_digit|pseudo_esn|lone")
+        "parvonite|.TH PARVONITE 1 \"${RELEASE_DATE}\"|\\-\\-window|\\-\\-terminal|kesmit|Esc|.BR esnconv (1)"
+        "esnconv|.TH ESNCONV 1 \"${RELEASE_DATE}\"|\\-\\-format|\\-\\-jobs|EXIT STATUS|meid_decimal_check_digit|pseudo_esn|lone|.BR parvonite (1)")
     string(REPLACE "|" ";" page "${page}")
     list(POP_FRONT page name)
     set(file "${prefix}/share/man/man1/${name}.1.gz")

@@ -9,6 +9,7 @@ import functools
 import http.server
 import os
 import shutil
+import sys
 import threading
 
 from selenium import webdriver
@@ -41,6 +42,18 @@ def serve(site_dir):
     finally:
         server.shutdown()
         server.server_close()
+
+
+# ctest's SKIP_RETURN_CODE for the browser tests.
+SKIP_CODE = 77
+
+
+def require_site(site_dir, page):
+    """Ends the run as skipped, saying why, when the web preset has not built the site."""
+    if not os.path.isfile(os.path.join(site_dir, page)):
+        print(f"skipped: no {page} in {site_dir}: the web site is not built "
+              "(cmake --preset web && cmake --build --preset web)", flush=True)
+        sys.exit(SKIP_CODE)
 
 
 def find_chromium():

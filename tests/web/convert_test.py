@@ -256,4 +256,5 @@ class ConvertPage(unittest.TestCase):
 
 if __name__ == "__main__":
     SITE_DIR, ESNCONV = sys.argv[1], sys.argv[2]
+    browser.require_site(SITE_DIR, "convert.html")
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -292,7 +292,5 @@ class PageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     SITE_DIR, SCREENSHOT = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if not os.path.isfile(os.path.join(SITE_DIR, "index.html")):
-        sys.exit(f"no site in {SITE_DIR}: build it with cmake --preset web && "
-                 "cmake --build --preset web")
+    browser.require_site(SITE_DIR, "index.html")
     unittest.main(argv=sys.argv[:1], verbosity=2)
