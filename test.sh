@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the web site, the release and the sanitizer builds and runs every test of them;
+# Builds the web site, the release and the sanitizer builds and runs every test of them (the
+# Debian packages with lintian, the metainfo, the man pages and the completions among them);
 # installs what a fresh Debian machine lacks first.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,6 +24,12 @@ for preset in release sanitize; do
     cmake --preset "${preset}"
     cmake --build --preset "${preset}" -j "${jobs}"
     echo "=== ${preset} tests"
-    ctest --preset "${preset}" -j "${jobs}"
+    log="build/ctest-${preset}.log"
+    ctest --preset "${preset}" -j "${jobs}" | tee "${log}"
+    # Here everything is built and installed: a test skipped for a missing tool or site fails.
+    if grep -E '^\s+[0-9]+ - .* \(Skipped\)$' "${log}"; then
+        echo "tests skipped in the ${preset} build" >&2
+        exit 1
+    fi
 done
 scripts/fuzz.sh
