@@ -247,6 +247,8 @@ struct WindowConsole::Impl {
     std::deque<std::string> keys;
     // The X connection's descriptor, which the window waits on for its events; -1 elsewhere.
     int x11_fd = -1;
+    std::optional<SDL_SysWMinfo> x11; // the window on X
+    bool icon_set = false;
     // Until when the waits stay short after an event: text from an input method may follow a key
     // press from elsewhere than the X connection (D-Bus).
     Duration busy_until{};
@@ -483,8 +485,8 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
         SDL_GetWindowWMInfo(impl->window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11;
     if (on_x11) {
         impl->x11_fd = ConnectionNumber(wm.info.x11.display);
+        impl->x11 = wm;
     }
-    set_window_icon(impl->window, on_x11 ? &wm : nullptr);
     SDL_StartTextInput();
     return std::unique_ptr<ModelConsole>(new WindowConsole(clock, sink, std::move(impl)));
 }
@@ -587,6 +589,11 @@ void WindowConsole::show() {
     w.surface_w = surface->w;
     w.surface_h = surface->h;
     w.shown_version = s.version();
+    // The icon once the form is on screen: reading its pictures (some ms) does not delay it.
+    if (!w.icon_set) {
+        w.icon_set = true;
+        set_window_icon(w.window, w.x11 ? &*w.x11 : nullptr);
+    }
 }
 
 void WindowConsole::wait_for_events(Duration time_left) {
