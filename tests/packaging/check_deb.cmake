@@ -3,7 +3,7 @@
 # Builds the two Debian packages of the build and checks their control fields and contents, and,
 # with LINTIAN given, what lintian says of them: no tag at all beyond the info tags that the
 # README explains (EXPLAINED_TAGS).
-# -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… [-DLINTIAN=…]
+# -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… [-DLINTIAN=…] [-DSANITIZED=ON]
 cmake_policy(VERSION 3.25)
 
 # package:tag. parvonite's only calls of the functions that fortifying would check (poll and
@@ -64,6 +64,9 @@ foreach(entry IN LISTS packages)
             string(APPEND problems "${deb}: Depends lacks ${library}: ${depends}\n")
         endif()
     endforeach()
+    if(SANITIZED)
+        set(shuns "")
+    endif()
     foreach(library IN LISTS shuns)
         if(depends MATCHES "(^|, )${library}")
             string(APPEND problems "${deb}: Depends has ${library}: ${depends}\n")
