@@ -112,16 +112,6 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // Said at once, before any backend is tried.
-    if (options.backend == app::Backend::automatic && !display_available() &&
-        !terminal_available()) {
-        std::cerr << program
-                  << ": no display and no terminal to show the form on (DISPLAY and "
-                     "WAYLAND_DISPLAY are not set, and standard input or output is not a "
-                     "terminal)\n";
-        return 1;
-    }
-
     // A message file named on the command line must be there; the places searched otherwise
     // may all be missing.
     std::vector<std::string> message_files;
@@ -136,6 +126,16 @@ int main(int argc, char** argv) {
     } else {
         message_files = ticker::message_file_places(
             [](const char* name) -> const char* { return std::getenv(name); });
+    }
+
+    // Said at once, before any backend is tried.
+    if (options.backend == app::Backend::automatic && !display_available() &&
+        !terminal_available()) {
+        std::cerr << program
+                  << ": no display and no terminal to show the form on (DISPLAY and "
+                     "WAYLAND_DISPLAY are not set, and standard input or output is not a "
+                     "terminal)\n";
+        return 1;
     }
 
     // The sound device opens only once a backend can show the form, so that a program that

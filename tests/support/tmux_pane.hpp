@@ -362,6 +362,7 @@ exec sleep 600
         return tmux({"capture-pane", "-p", "-t", "demo"}).out;
     }
     [[nodiscard]] std::vector<std::u32string> lines() const { return split_lines(capture()); }
+    // Blanks at a line's end are left out, whatever their ground.
     [[nodiscard]] StyledScreen styled() const {
         return parse_styled(tmux({"capture-pane", "-p", "-e", "-t", "demo"}).out);
     }
