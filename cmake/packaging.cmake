@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installation beside the programs' own rules (app/, tools/esnconv/): a desktop entry with its
-# icon and the man pages of parvonite and esnconv; and the Debian package that cpack -G DEB builds from the same installation.
+# icon, the man pages of parvonite and esnconv and the sample message file; and the Debian package that cpack -G DEB builds from the same installation.
 
 # Debian keeps man pages compressed; -n leaves out the time, so the package is reproducible.
 set(man_pages)
@@ -21,6 +21,9 @@ install(FILES ${man_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES packaging/parvonite.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES packaging/parvonite.svg
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# The sample message file, where the program looks after ./kesmit and the user's own
+# (parvonite/kesmit in each folder of XDG_DATA_DIRS).
+install(FILES kesmit DESTINATION "${CMAKE_INSTALL_DATADIR}/parvonite" COMPONENT parvonite)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parvonite)

@@ -47,6 +47,7 @@ foreach(file
         ./usr/bin/parvonite
         ./usr/share/applications/parvonite.desktop
         ./usr/share/icons/hicolor/scalable/apps/parvonite.svg
+        ./usr/share/parvonite/kesmit
         ./usr/bin/esnconv
         ./usr/share/man/man1/parvonite.1.gz
         ./usr/share/man/man1/esnconv.1.gz)

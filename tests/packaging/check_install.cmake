@@ -19,7 +19,8 @@ foreach(file
         share/applications/parvonite.desktop
         share/icons/hicolor/scalable/apps/parvonite.svg
         share/man/man1/parvonite.1.gz
-        share/man/man1/esnconv.1.gz)
+        share/man/man1/esnconv.1.gz
+        share/parvonite/kesmit)
     if(NOT EXISTS "${prefix}/${file}")
         string(APPEND problems "missing: ${file}\n")
     endif()
@@ -47,7 +48,7 @@ endif()
 
 # The man pages are gzip'd troff that name the program and what it takes.
 foreach(page
-        "parvonite|.TH PARVONITE 1|\\-\\-window|\\-\\-terminal|kesmit|Esc"
+        "parvonite|.TH PARVONITE 1|\\-\\-window|\\-\\-terminal|\\-\\-messages|NO_COLOR|XDG_DATA_DIRS|kesmit|Esc"
         "esnconv|.TH ESNCONV 1|\\-\\-format|\\-\\-jobs|EXIT STATUS|meid_decimal_check_digit|pseudo_esn|lone")
     string(REPLACE "|" ";" page "${page}")
     list(POP_FRONT page name)
