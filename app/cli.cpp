@@ -8,7 +8,29 @@ namespace app {
 
 Options parse_options(std::span<const std::string_view> args) {
     Options options;
-    for (std::string_view arg : args) {
+    constexpr std::string_view messages_option = "--messages";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == messages_option || arg.starts_with("--messages=")) {
+            std::string_view file;
+            if (arg == messages_option) {
+                if (i + 1 == args.size()) {
+                    options.action = Options::Action::usage_error;
+                    options.error = "--messages needs a file";
+                    return options;
+                }
+                file = args[++i];
+            } else {
+                file = arg.substr(messages_option.size() + 1);
+            }
+            if (file.empty()) {
+                options.action = Options::Action::usage_error;
+                options.error = "--messages needs a file";
+                return options;
+            }
+            options.messages = std::string(file);
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             options.action = Options::Action::help;
             return options;
@@ -41,7 +63,7 @@ Options parse_options(std::span<const std::string_view> args) {
 std::string help_text(std::string_view program) {
     std::string text = "Usage: ";
     text += program;
-    text += R"( [--window | --terminal]
+    text += R"( [--window | --terminal] [--messages FILE]
 
 Converts the Electronic Serial Number (ESN) of a cellular handset between its three notations:
 8 hex digits, AMPS MMM/SSSSSSSS and TACS XX/WW/UU/TTTTT. Type an ESN on any row of the form;
@@ -53,17 +75,21 @@ Keys:
   -          delete the last character
   Esc        leave
 
-The line below the form shows the messages of the file 'kesmit' in the current directory,
-or built-in hints when there is none.
+The line below the form shows the messages of the first message file found, looked for as
+./kesmit, then $XDG_CONFIG_HOME/parvonite/kesmit (~/.config/parvonite/kesmit), then
+parvonite/kesmit in each folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); built-in hints
+when there is none.
 
 Options:
-  --window     show the form in a window (needs a display: DISPLAY or WAYLAND_DISPLAY)
-  --terminal   show the form in this terminal (at least 80 x 30)
-  --help       show this help and exit
-  --version    show the version and exit
+  --window          show the form in a window (needs a display: DISPLAY or WAYLAND_DISPLAY)
+  --terminal        show the form in this terminal (at least 80 x 16; 80 x 24 does)
+  --messages FILE   read the messages from FILE, which must be readable
+  --help            show this help and exit
+  --version         show the version and exit
 
 Without an option the window is used when a display is available, else the terminal when
-standard input and output are terminals.
+standard input and output are terminals. The terminal draws without colours when NO_COLOR
+is set and not empty.
 )";
     return text;
 }

@@ -111,15 +111,17 @@ int column_of(int row, int pos) {
     return col;
 }
 
-Converter::Converter(console::Console& console, std::string version)
-    : console_(console), version_(std::move(version)) {}
+Converter::Converter(console::Console& console, std::string version,
+                     std::vector<std::string> message_files)
+    : console_(console), version_(std::move(version)), message_files_(std::move(message_files)) {}
 
 void Converter::start() {
     console_.caps_lock_on();
-    ticker_.load_messages(console_);
+    ticker_.load_messages(console_, message_files_);
     console_.set_mode_graphics();
     console_.set_color(color::yellow);
     draw_form();
+    ticker::Ticker::reserve_line(console_);
     state_ = EntryState{};
     ticker_.reset_index();
 }
@@ -190,16 +192,17 @@ std::string Converter::form_text() const {
 }
 
 void Converter::paste() {
-    std::string keys;
+    // A paste while one is being typed replaces what is left of it.
+    pasted_.clear();
+    next_pasted_ = 0;
     for (const char ch : console_.paste_from_clipboard()) {
+        if (pasted_.size() == max_pasted_keys) {
+            break;
+        }
         if (const char key = pasted_key(ch); key != '\0') {
-            keys.push_back(key);
+            pasted_.push_back(key);
         }
     }
-    // A paste while one is being typed goes on after it.
-    pasted_.erase(0, next_pasted_);
-    next_pasted_ = 0;
-    pasted_ += keys;
 }
 
 void Converter::handle_key(std::string_view key) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -19,6 +20,9 @@ inline constexpr int hex_row = 15;
 inline constexpr int amps_row = 17;
 // Every row's value begins here, right after its label.
 inline constexpr int first_value_col = 37;
+// The most keys one paste types, more than the three rows take; the rest of a paste is dropped,
+// so that a large clipboard cannot keep the form typing for hours.
+inline constexpr std::size_t max_pasted_keys = 64;
 // Keyboard polls between two steps of the message line.
 inline constexpr int polls_per_ticker_step = 2000;
 
@@ -35,7 +39,9 @@ struct EntryState {
 
 class Converter {
   public:
-    Converter(console::Console& console, std::string version);
+    // The message file is the first of message_files that opens (see ticker::Ticker).
+    Converter(console::Console& console, std::string version,
+              std::vector<std::string> message_files = {std::string(ticker::message_file_name)});
 
     // Caps Lock, the message file, the form; the entry state and the message line set to begin.
     void start();
@@ -60,6 +66,7 @@ class Converter {
 
     console::Console& console_;
     std::string version_;
+    std::vector<std::string> message_files_;
     ticker::Ticker ticker_;
     EntryState state_;
     // Pasted keys not yet typed, and the next of them.

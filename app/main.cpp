@@ -9,14 +9,18 @@
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
 #include "console/terminal/terminal_console.hpp"
+#include "ticker/ticker.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +63,35 @@ std::unique_ptr<console::ModelConsole> open_console(app::Backend backend, consol
     return nullptr;
 }
 
+// Writes all of text to standard output; false, with errno set, when it cannot (a full disk,
+// a closed output).
+bool write_stdout(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The help or the version on standard output, or on standard error why it could not be
+// written, with exit code 1: a script that reads it must not take nothing for the answer.
+int print_or_fail(std::string_view program, std::string_view what, std::string_view text) {
+    if (write_stdout(text)) {
+        return 0;
+    }
+    std::cerr << program << ": cannot write the " << what << ": " << std::strerror(errno) << '\n';
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,17 +100,32 @@ int main(int argc, char** argv) {
     const app::Options options = app::parse_options(args);
     switch (options.action) {
     case app::Options::Action::help:
-        std::cout << app::help_text(program);
-        return 0;
+        return print_or_fail(program, "help", app::help_text(program));
     case app::Options::Action::version:
-        std::cout << program << ' ' << app::version << '\n';
-        return 0;
+        return print_or_fail(program, "version",
+                             std::string(program) + ' ' + std::string(app::version) + '\n');
     case app::Options::Action::usage_error:
         std::cerr << program << ": " << options.error << "\nTry '" << program
                   << " --help' for more information.\n";
         return 2;
     case app::Options::Action::run:
         break;
+    }
+
+    // A message file named on the command line must be there; the places searched otherwise
+    // may all be missing.
+    std::vector<std::string> message_files;
+    if (options.messages) {
+        std::string reason;
+        if (!console::open_regular_file(*options.messages, reason)) {
+            std::cerr << program << ": cannot read the message file '" << *options.messages
+                      << "': " << reason << '\n';
+            return 1;
+        }
+        message_files.push_back(*options.messages);
+    } else {
+        message_files = ticker::message_file_places(
+            [](const char* name) -> const char* { return std::getenv(name); });
     }
 
     // Said at once, before any backend is tried.
@@ -111,7 +159,7 @@ int main(int argc, char** argv) {
         }
         return console::open_sdl_audio_from_worker();
     });
-    app::Converter converter(*con, app::version);
+    app::Converter converter(*con, app::version, std::move(message_files));
     const int code = converter.run();
     // SDL's subsystems are not to be started and stopped at once on two threads.
     sound.finish_opening();

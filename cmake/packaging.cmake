@@ -38,6 +38,10 @@ foreach(package parvonite esnconv)
             DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${package}" COMPONENT ${package})
 endforeach()
 
+# The sample message file, where the program looks after ./kesmit and the user's own
+# (parvonite/kesmit in each folder of XDG_DATA_DIRS).
+install(FILES kesmit DESTINATION "${CMAKE_INSTALL_DATADIR}/parvonite" COMPONENT parvonite)
+
 # The desktop: the entry, the metainfo that software centres list, the icon in every size.
 install(FILES "${packaging_dir}/parvonite.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT parvonite)

@@ -47,6 +47,10 @@ class Console {
     // Fills top_left..bottom_right (corners included) with fill, then draws a one-pixel frame in
     // border on the rectangle one pixel larger on every side.
     virtual void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) = 0;
+    // Cells that the program will draw in later: a console that shows only the used part of the
+    // screen (a terminal smaller than the grid) makes room for them from the start. Until the
+    // mode changes.
+    virtual void reserve_area(CellArea /*area*/) {}
     // Waits for a key, at most until max_polls (1 or more) keyboard polls of a millisecond each
     // have passed, and returns what came with the number of polls that passed, 1 to max_polls
     // (a key that is waiting returns at once, as one poll). The key is empty when none came, one

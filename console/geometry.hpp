@@ -12,6 +12,23 @@ struct Cell {
     friend constexpr bool operator==(Cell, Cell) = default;
 };
 
+// A rectangle of text cells, both corners inside; empty when last lies above or left of first.
+struct CellArea {
+    Cell first;
+    Cell last;
+    [[nodiscard]] constexpr int rows() const {
+        return last.row >= first.row ? last.row - first.row + 1 : 0;
+    }
+    [[nodiscard]] constexpr int cols() const {
+        return last.col >= first.col ? last.col - first.col + 1 : 0;
+    }
+    [[nodiscard]] constexpr bool empty() const { return rows() == 0 || cols() == 0; }
+    [[nodiscard]] constexpr bool contains(Cell c) const {
+        return c.row >= first.row && c.row <= last.row && c.col >= first.col && c.col <= last.col;
+    }
+    friend constexpr bool operator==(CellArea, CellArea) = default;
+};
+
 // A pixel: x and y count from 0.
 struct Pixel {
     int x_px = 0;

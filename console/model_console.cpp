@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,18 +64,30 @@ class PosixInputFile final : public InputFile {
 
 } // namespace
 
-std::unique_ptr<InputFile> open_regular_file(const std::string& name) {
+std::unique_ptr<InputFile> open_regular_file(const std::string& name, std::string& reason) {
     // O_NONBLOCK so that opening a FIFO without a writer returns at once; fstat then refuses it.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        reason = std::strerror(errno);
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
         ::close(fd);
         return nullptr;
     }
     return std::make_unique<PosixInputFile>(fd);
+}
+
+std::unique_ptr<InputFile> open_regular_file(const std::string& name) {
+    std::string ignored;
+    return open_regular_file(name, ignored);
 }
 
 void ModelConsole::set_mode_graphics() {
@@ -112,6 +125,11 @@ void ModelConsole::print_text(std::string_view text, bool line_end) {
 
 void ModelConsole::draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) {
     screen_.draw_panel(top_left, bottom_right, fill, border);
+    screen_changed();
+}
+
+void ModelConsole::reserve_area(CellArea area) {
+    screen_.reserve_area(area);
     screen_changed();
 }
 

@@ -18,6 +18,8 @@ inline constexpr double beep_length = 4.0;
 // Opens a regular file for reading; nothing for anything else, without ever blocking. Reads
 // are buffered; the end is the physical end or the first Ctrl-Z (26).
 std::unique_ptr<InputFile> open_regular_file(const std::string& name);
+// The same, with the reason in reason when it gives nothing.
+std::unique_ptr<InputFile> open_regular_file(const std::string& name, std::string& reason);
 
 // A typed character as the console's Caps Lock delivers it: when on, every letter upper case,
 // with Shift or without (the user cannot see this Caps Lock, and expects Shift+B to give "B" as
@@ -35,6 +37,7 @@ class ModelConsole : public Console {
     void locate(Cell cell) override;
     void print_text(std::string_view text, bool line_end) override;
     void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) override;
+    void reserve_area(CellArea area) override;
     void play_tone(int freq_hz, double length) override;
     void caps_lock_on() override { caps_lock_ = true; }
     void end_program() override;

@@ -87,7 +87,39 @@ void ScreenModel::reset(bool graphics) {
     cells_.assign(static_cast<std::size_t>(rows() * cols()), blank_cell);
     cursor_ = Cell{};
     color_ = graphics ? color::white : color::light_grey;
+    drawn_ = CellArea{Cell{1, 1}, Cell{0, 0}};
     changed();
+}
+
+void ScreenModel::mark_drawn(CellArea area) {
+    area.first = Cell{std::max(area.first.row, 1), std::max(area.first.col, 1)};
+    area.last = Cell{std::min(area.last.row, rows()), std::min(area.last.col, cols())};
+    if (area.empty()) {
+        return;
+    }
+    if (drawn_.empty()) {
+        drawn_ = area;
+        return;
+    }
+    drawn_.first = Cell{std::min(drawn_.first.row, area.first.row),
+                        std::min(drawn_.first.col, area.first.col)};
+    drawn_.last =
+        Cell{std::max(drawn_.last.row, area.last.row), std::max(drawn_.last.col, area.last.col)};
+}
+
+void ScreenModel::reserve_area(CellArea area) {
+    mark_drawn(area);
+    changed();
+}
+
+CellArea ScreenModel::used_area() const {
+    if (drawn_.empty()) {
+        return drawn_;
+    }
+    // Mirrored about the centre: row r and row rows() + 1 - r lie as far from it.
+    const Cell first{std::min(drawn_.first.row, rows() + 1 - drawn_.last.row),
+                     std::min(drawn_.first.col, cols() + 1 - drawn_.last.col)};
+    return CellArea{first, Cell{rows() + 1 - first.row, cols() + 1 - first.col}};
 }
 
 void ScreenModel::set_mode_graphics() {
@@ -158,6 +190,7 @@ void ScreenModel::draw_glyph(Cell c, unsigned char code, int color) {
         }
     }
     cells_[static_cast<std::size_t>((c.row - 1) * cols() + (c.col - 1))] = CellContent{code, color};
+    mark_drawn(CellArea{c, c});
 }
 
 void ScreenModel::clear_cells(int first_row, int last_row) {
@@ -174,6 +207,11 @@ void ScreenModel::scroll_up() {
     std::copy(pixels_.begin() + row_px, pixels_.begin() + bottom * row_px, pixels_.begin());
     std::copy(cells_.begin() + cols(), cells_.begin() + bottom * cols(), cells_.begin());
     clear_cells(bottom, bottom);
+    // What was drawn moves up with its rows.
+    if (!drawn_.empty() && drawn_.first.row > 1 && drawn_.first.row <= bottom) {
+        mark_drawn(CellArea{Cell{drawn_.first.row - 1, drawn_.first.col},
+                            Cell{drawn_.first.row - 1, drawn_.last.col}});
+    }
 }
 
 void ScreenModel::new_line() {
@@ -264,6 +302,8 @@ void ScreenModel::fill_rect(Pixel top_left, Pixel bottom_right, int color) {
         auto* line = &pixels_[static_cast<std::size_t>(y * width_px())];
         std::fill(line + x1, line + x2 + 1, static_cast<std::uint8_t>(color));
     }
+    mark_drawn(CellArea{Cell{y1 / cell_height_px + 1, x1 / cell_width_px + 1},
+                        Cell{y2 / cell_height_px + 1, x2 / cell_width_px + 1}});
 }
 
 void ScreenModel::draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) {

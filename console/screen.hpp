@@ -42,6 +42,10 @@ class ScreenModel {
     // column 80 leaves the cursor in column 81, a pending wrap to the next row.
     int print_text(std::string_view text, bool line_end);
     void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border);
+    // Cells that the program will draw in later (a line that appears only after a while), so
+    // that a backend showing only the used part of the grid makes room for them from the start.
+    // Kept until the mode changes.
+    void reserve_area(CellArea area);
 
     [[nodiscard]] bool graphics() const { return graphics_; }
     [[nodiscard]] int rows() const; // 30 in graphics mode, 25 in text mode
@@ -59,6 +63,14 @@ class ScreenModel {
     // behind the character (a panel's fill, or black).
     [[nodiscard]] int cell_background(Cell c) const;
 
+    // Every cell drawn into (a character, a space included, or a panel's pixel) since the mode
+    // was set, with the reserved cells: one rectangle that only grows until the mode changes.
+    // Scrolling moves its top up with the text. Empty before anything is drawn.
+    [[nodiscard]] CellArea drawn_area() const { return drawn_; }
+    // The smallest part of the grid that holds drawn_area() and has the grid's centre as its own,
+    // so that showing only it leaves everything where the whole grid would have it.
+    [[nodiscard]] CellArea used_area() const;
+
     // Rises with every change, so that a backend redraws only when something changed.
     [[nodiscard]] std::uint64_t version() const { return version_; }
 
@@ -75,6 +87,7 @@ class ScreenModel {
     void clear_cells(int first_row, int last_row);
     void draw_glyph(Cell c, unsigned char code, int color);
     void fill_rect(Pixel top_left, Pixel bottom_right, int color);
+    void mark_drawn(CellArea area);
 
     bool graphics_ = false;
     Cell cursor_{};
@@ -82,6 +95,7 @@ class ScreenModel {
     std::vector<std::uint8_t> pixels_;
     std::vector<CellContent> cells_;
     std::uint64_t version_ = 0;
+    CellArea drawn_{Cell{1, 1}, Cell{0, 0}};
 };
 
 // The text grid, one line per row ending in '\n': trailing spaces cut, trailing empty rows

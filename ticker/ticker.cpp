@@ -4,6 +4,7 @@
 
 #include "ticker/entry_reader.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -37,7 +38,7 @@ const std::vector<std::string_view>& builtin_messages() {
         "\"+\" moves up a row, Enter moves down.",
         "\"-\" deletes the last digit typed.",
         "Esc leaves the program.",
-        "A file named kesmit in the current directory",
+        "A file kesmit here or in ~/.config/parvonite/",
         "replaces these messages with its own.",
         wrap_mark,
     };
@@ -71,12 +72,56 @@ std::string message_line_text(std::string_view entry) {
     return text;
 }
 
+std::vector<std::string> message_file_places(const Environment& env) {
+    const auto value = [&env](const char* name) {
+        const char* v = env(name);
+        return std::string(v != nullptr ? v : "");
+    };
+    const auto in_folder = [](std::string folder) {
+        if (!folder.ends_with('/')) {
+            folder += '/';
+        }
+        return folder + std::string(message_folder_name) + '/' + std::string(message_file_name);
+    };
+    std::vector<std::string> places{"./" + std::string(message_file_name)};
+    std::string config = value("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/') {
+        const std::string home = value("HOME");
+        config = home.empty() || home.front() != '/' ? std::string() : home + "/.config";
+    }
+    if (!config.empty()) {
+        places.push_back(in_folder(config));
+    }
+    std::string data_dirs = value("XDG_DATA_DIRS");
+    if (data_dirs.empty()) {
+        data_dirs = "/usr/local/share:/usr/share";
+    }
+    for (std::size_t start = 0; start <= data_dirs.size();) {
+        const std::size_t end = std::min(data_dirs.find(':', start), data_dirs.size());
+        const std::string folder = data_dirs.substr(start, end - start);
+        if (!folder.empty() && folder.front() == '/') {
+            places.push_back(in_folder(folder));
+        }
+        start = end + 1;
+    }
+    return places;
+}
+
 void Ticker::load_messages(console::Console& con, const std::string& file_name) {
+    load_messages(con, std::vector<std::string>{file_name});
+}
+
+void Ticker::load_messages(console::Console& con, const std::vector<std::string>& places) {
     messages_ = MessageList{};
+    source_.clear();
     bool held_entry = false;
-    if (auto file = con.open_file(file_name)) {
-        held_entry = read_messages(*file, messages_);
-    } // the file is closed here
+    for (const std::string& place : places) {
+        if (auto file = con.open_file(place)) {
+            source_ = place;
+            held_entry = read_messages(*file, messages_);
+            break;
+        } // the file is closed here
+    }
     // Empty entries are the file's own: each shows as a blank line. Only a file without any
     // entry has nothing to show.
     using_builtin_ = !held_entry;

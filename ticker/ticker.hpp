@@ -8,14 +8,28 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ticker {
 
-// The message file, looked up in the current directory.
+// The message file's name, in each of the places it is looked for.
 inline constexpr std::string_view message_file_name = "kesmit";
+// The folder under a configuration or data folder that holds it.
+inline constexpr std::string_view message_folder_name = "parvonite";
+
+// An environment variable's value; nothing when it is not set.
+using Environment = std::function<const char*(const char*)>;
+
+// Where the message file is looked for, in this order: ./kesmit; kesmit in parvonite/ of the
+// user's configuration folder ($XDG_CONFIG_HOME, or ~/.config when that is unset or empty);
+// then parvonite/kesmit in each folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share when
+// that is unset or empty), where a package may install a sample. Relative folders in these
+// variables are passed over, as the XDG base directory rules ask; without a home folder the
+// user's configuration folder is left out.
+[[nodiscard]] std::vector<std::string> message_file_places(const Environment& env);
 // The entry that sends the ticker back to the first one.
 inline constexpr std::string_view wrap_mark = "0";
 
@@ -28,6 +42,10 @@ inline constexpr std::size_t message_width = 50;
 // Columns 23 to 80: what is shown of an entry, so that the line never leaves its row.
 inline constexpr auto message_line_cols =
     static_cast<std::size_t>(console::text_cols - message_cell.col + 1);
+
+// The cells the message line may take: row 23 from column 23 to the row's end.
+inline constexpr console::CellArea message_line_area{
+    message_cell, console::Cell{message_cell.row, console::text_cols}};
 
 // Entries at indices 0 to 255, filled from 1; those not filled hold the empty text.
 class MessageList {
@@ -68,6 +86,11 @@ class Ticker {
     // A file of empty entries (blank lines, commas) keeps them: each shows as a blank line.
     void load_messages(console::Console& con,
                        const std::string& file_name = std::string(message_file_name));
+    // The same for the first of the places that opens as a regular file; the places after it
+    // are not looked at, even when it holds no entry.
+    void load_messages(console::Console& con, const std::vector<std::string>& places);
+    // Tells the console where the line will show, before its first step.
+    static void reserve_line(console::Console& con) { con.reserve_area(message_line_area); }
     // Shows the entry at the index in row 23 from column 23 and moves the index on.
     void advance_ticker(console::Console& con);
     // The index back to the first entry, as at start-up.
@@ -77,11 +100,14 @@ class Ticker {
     [[nodiscard]] int index() const { return index_; }
     // True when the list holds the built-in messages instead of the file's.
     [[nodiscard]] bool using_builtin() const { return using_builtin_; }
+    // The file that was read, empty when none opened.
+    [[nodiscard]] const std::string& source() const { return source_; }
 
   private:
     MessageList messages_;
     int index_ = MessageList::first_index;
     bool using_builtin_ = false;
+    std::string source_;
 };
 
 } // namespace ticker

@@ -272,7 +272,9 @@ bool TerminalConsole::start(std::string& error) {
     wtimeout(stdscr, poll_wait_ms);
     curs_set(0);
     leaveok(stdscr, TRUE); // the cursor is hidden: no need to move it after every update
-    if (has_colors()) {
+    // NO_COLOR (set and not empty) asks for no colours, as on a monochrome terminal.
+    const char* no_color = std::getenv("NO_COLOR");
+    if (has_colors() && (no_color == nullptr || *no_color == '\0')) {
         start_color();
         colors_ = COLORS;
     }
@@ -343,17 +345,18 @@ void TerminalConsole::draw_too_small(int need_rows, int need_cols) {
 
 void TerminalConsole::redraw() {
     const ScreenModel& model = screen();
-    const int rows = model.rows();
-    const int cols = model.cols();
+    // Only the part of the grid that the program draws in needs the terminal's room; the rest
+    // of the grid is blank. It is centred as the grid would be.
+    const CellArea area = model.used_area();
     erase();
-    too_small_ = LINES < rows || COLS < cols;
+    too_small_ = LINES < area.rows() || COLS < area.cols();
     if (too_small_) {
-        draw_too_small(rows, cols);
+        draw_too_small(area.rows(), area.cols());
     } else {
-        const int top = (LINES - rows) / 2;
-        const int left = (COLS - cols) / 2;
-        for (int row = 1; row <= rows; ++row) {
-            for (int col = 1; col <= cols; ++col) {
+        const int top = (LINES - area.rows()) / 2 - area.first.row;
+        const int left = (COLS - area.cols()) / 2 - area.first.col;
+        for (int row = area.first.row; row <= area.last.row; ++row) {
+            for (int col = area.first.col; col <= area.last.col; ++col) {
                 const Cell at{row, col};
                 const CellContent content = model.cell(at);
                 const td::TerminalColor color =
@@ -368,7 +371,7 @@ void TerminalConsole::redraw() {
                 cchar_t cc{};
                 setcchar(&cc, text.data(), attrs, pair, nullptr);
                 // The bottom-right cell cannot advance the cursor and reports that; it is drawn.
-                mvadd_wch(top + row - 1, left + col - 1, &cc);
+                mvadd_wch(top + row, left + col, &cc);
             }
         }
     }

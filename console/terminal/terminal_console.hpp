@@ -35,8 +35,10 @@ class TerminalConsole final : public ModelConsole {
 
     // Redraws what changed, then waits for a key or a resize in one blocking call, at most until
     // max_polls polls are due; the polls are counted on the steady clock. End of input counts as
-    // Esc. While the terminal is too small for the
-    // screen only Esc gets through: the other keys would edit a form the user cannot see.
+    // Esc. The terminal shows the screen model's used area, centred; while it is too small for
+    // that, it says which size it needs, and only Esc gets through: the other keys would edit a
+    // form the user cannot see. Colours follow the terminal's number of them (none when
+    // NO_COLOR is set and not empty).
     Poll poll_key(int max_polls) override;
     // The screen is drawn when the program waits: here, before the call may wait for the tone
     // queue, and in poll_key; a form of many prints then reaches the terminal in one update.

@@ -3,6 +3,7 @@
 #include "console/terminal/terminal_mapping.hpp"
 
 #include "console/font.hpp"
+#include "console/geometry.hpp"
 
 #include <array>
 #include <charconv>
@@ -393,7 +394,22 @@ int ansi_color(int pc_color) {
     return ansi_of_pc[static_cast<std::size_t>(c & 7)] + (c & 8);
 }
 
+namespace {
+
+// ANSI's light half of the eight: on these a black text reads best, on the others a grey one.
+bool light_ansi(int ansi) {
+    return ansi == 2 || ansi == 3 || ansi == 6 || ansi == 7;
+}
+
+bool red_pc(int pc_color) {
+    return (pc_color & 7) == color::red;
+}
+
+} // namespace
+
 TerminalColor terminal_color(int pc_fg, int pc_bg, int colors) {
+    pc_fg &= 15;
+    pc_bg &= 15;
     const int fg = ansi_color(pc_fg);
     const int bg = ansi_color(pc_bg);
     if (colors >= 16) {
@@ -401,10 +417,22 @@ TerminalColor terminal_color(int pc_fg, int pc_bg, int colors) {
     }
     const bool bright_fg = fg >= 8;
     if (colors >= 8) {
-        // A bright background has no stand-in: it shows as its dark half.
-        return {fg & 7, bg & 7, bright_fg, false};
+        // A bright background shows as its dark half, but dark grey has black for that half and
+        // would vanish into the black around it: it becomes light grey, still apart from the
+        // black panels inside it.
+        const int bg8 = pc_bg == color::dark_grey ? 7 : bg & 7;
+        int fg8 = fg & 7;
+        bool bold = bright_fg;
+        if (fg8 == bg8) {
+            // The same colour for text and ground would hide the text.
+            fg8 = light_ansi(bg8) ? 0 : 7;
+            bold = false;
+        }
+        return {fg8, bg8, bold, false};
     }
-    return {7, 0, bright_fg, (pc_bg & 15) != 0};
+    // Without colours a panel shows in reverse video, and red text, which warns, stands out
+    // from whatever is around it by the opposite.
+    return {7, 0, bright_fg, (pc_bg != color::black) != red_pc(pc_fg)};
 }
 
 char ascii_stand_in(unsigned char code) {

@@ -85,12 +85,18 @@ class KeyDecoder {
 // blue is ANSI 4, PC 4 red is ANSI 1, the bright half keeps its offset of 8).
 int ansi_color(int pc_color);
 
-// What a terminal with the given number of colours shows for a PC foreground and background.
+// What a terminal with the given number of colours shows for a PC foreground and background
+// (0 colours: a monochrome terminal, or colours turned off). With 16 or more, the colours
+// themselves. With 8, every PC colour as its ANSI half and bold for the bright half, except that
+// a dark grey ground is light grey (so that a grey panel stays apart from black) and a text that
+// would get its ground's colour is black on a light ground and grey on a dark one. Without
+// colours, bold for the bright half and reverse video for a panel, the other way round for red
+// text, which is then marked on any ground.
 struct TerminalColor {
     int fg = 7;           // ANSI index; meaningless without colours
     int bg = 0;           // ANSI index; meaningless without colours
     bool bold = false;    // a bright foreground on a terminal of 8 colours, or without colours
-    bool reverse = false; // only without colours: a cell on a panel
+    bool reverse = false; // only without colours
     friend constexpr bool operator==(TerminalColor, TerminalColor) = default;
 };
 TerminalColor terminal_color(int pc_fg, int pc_bg, int colors);

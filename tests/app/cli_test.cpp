@@ -3,6 +3,8 @@
 #include "app/cli.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace app {
@@ -35,6 +37,32 @@ TEST(CliTest, ParsesTheFewOptions) {
         EXPECT_EQ(options.action, c.action) << name;
         EXPECT_EQ(options.backend, c.backend) << name;
         EXPECT_EQ(options.error.empty(), c.action != A::usage_error) << name;
+    }
+}
+
+TEST(CliTest, MessagesNamesAFileInEitherForm) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::optional<std::string> messages; // nothing for a usage error
+    } cases[] = {
+        {{"--messages", "my/kesmit"}, "my/kesmit"},
+        {{"--messages=my kesmit"}, "my kesmit"},
+        {{"--messages", "--terminal"}, "--terminal"}, // a file name, whatever it looks like
+        {{"--messages", "a", "--messages", "b"}, "b"},
+        {{"--messages"}, std::nullopt},
+        {{"--messages="}, std::nullopt},
+        {{"--messages", ""}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Options options = parse_options(c.args);
+        const std::string name = ::testing::PrintToString(c.args);
+        if (c.messages) {
+            EXPECT_EQ(options.action, Options::Action::run) << name;
+            EXPECT_EQ(options.messages, c.messages) << name;
+        } else {
+            EXPECT_EQ(options.action, Options::Action::usage_error) << name;
+            EXPECT_NE(options.error.find("--messages"), std::string::npos) << name;
+        }
     }
 }
 

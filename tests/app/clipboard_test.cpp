@@ -94,5 +94,48 @@ TEST(Clipboard, EscTypedDuringAPasteStillEndsTheProgram) {
     EXPECT_EQ(form.state().buffer, "88");
 }
 
+// One paste types at most max_pasted_keys accepted characters; what the form drops does not
+// count, and the rest is never typed: here the 65th key would start a ninth HEX row.
+TEST(Clipboard, APasteTypesAtMost64Keys) {
+    std::string eight_rows(56, '1');
+    eight_rows.append("82BC614E");
+    std::string megabyte = eight_rows;
+    megabyte.append(std::size_t{1} << 20, '9');
+    std::string spaced;
+    for (const char ch : eight_rows) {
+        spaced.push_back(ch);
+        spaced.append(" /");
+    }
+    spaced.append("999");
+    const struct {
+        const char* name;
+        std::string clipboard;
+    } cases[] = {
+        {"a megabyte of digits", megabyte},
+        {"64 accepted among dropped characters", spaced},
+    };
+    static_assert(max_pasted_keys == 64);
+    for (const auto& c : cases) {
+        FormDriver form;
+        form.console().copy_to_clipboard(c.clipboard);
+        form.type(ctrl_v);
+        form.idle(2 * polls_per_ticker_step);
+        EXPECT_EQ(form.row_text(hex_row).substr(36, 8), "82BC614E") << c.name;
+        EXPECT_EQ(form.state().buffer, "") << c.name;
+        EXPECT_EQ(form.console().tones().size(), 64U + 8 * 2) << c.name << ": key and result tones";
+    }
+}
+
+TEST(Clipboard, APasteWhileOneIsTypingReplacesIt) {
+    FormDriver form;
+    form.console().copy_to_clipboard("1111111");
+    form.type(ctrl_v);
+    form.idle(3); // three of its keys typed
+    form.console().copy_to_clipboard("23");
+    form.type(ctrl_v);
+    form.idle(20);
+    EXPECT_EQ(form.state().buffer, "11123");
+}
+
 } // namespace
 } // namespace app::testing

@@ -33,5 +33,30 @@ check "--terminal without a terminal" 1 $? 'grep -qi "terminal" "$tmp/err" && [ 
 run --window
 check "--window without a display" 1 $? '[ -s "$tmp/err" ] && [ ! -s "$tmp/out" ]'
 
+# --help and --version that cannot write their answer say so, rather than answer nothing.
+for option in --help --version; do
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$option" </dev/null >/dev/full 2>"$tmp/err"
+    check "$option to a full disk" 1 $? 'grep -q "cannot write the .*: No space left on device" "$tmp/err"'
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$option" </dev/null >&- 2>"$tmp/err"
+    check "$option to a closed output" 1 $? 'grep -q "cannot write the .*: Bad file descriptor" "$tmp/err"'
+done
+
+# --messages names a file that must be readable; checked before anything else is tried.
+mkdir "$tmp/folder"
+mkfifo "$tmp/fifo"
+run --messages "$tmp/absent"
+check "--messages, no such file" 1 $? 'grep -q "cannot read the message file .*absent.: No such file or directory" "$tmp/err" && [ ! -s "$tmp/out" ]'
+run --messages "$tmp/folder"
+check "--messages, a folder" 1 $? 'grep -q "message file .*folder.: it is a folder" "$tmp/err"'
+run --messages "$tmp/fifo"
+check "--messages, a FIFO" 1 $? 'grep -q "message file .*fifo.: it is not a regular file" "$tmp/err"'
+run --messages /dev/null
+check "--messages, a device" 1 $? 'grep -q "it is not a regular file" "$tmp/err"'
+run --messages
+check "--messages without a file" 2 $? 'grep -q -- "--messages needs a file" "$tmp/err"'
+printf 'a message\r\n' >"$tmp/kesmit"
+run --messages "$tmp/kesmit"
+check "--messages, a readable file, no backend" 1 $? 'grep -q "no display and no terminal" "$tmp/err"'
+
 [ "$failures" -eq 0 ] && echo "command line test passed"
 exit "$failures"

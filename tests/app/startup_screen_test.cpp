@@ -41,6 +41,18 @@ TEST(StartupScreenTest, HoldsTheFormAndNothingElse) {
     EXPECT_TRUE(form.console().tones().empty()) << "start-up is silent";
 }
 
+// What a terminal must show of the grid: rows 8 (the version) to 23 (the message line, held
+// for it from the start, since it reaches column 80) in all 80 columns, 80 x 16; the same once
+// messages have been shown and ESNs typed.
+TEST(StartupScreenTest, UsesRows8To23OfTheGrid) {
+    FormDriver form;
+    const console::CellArea form_area{{8, 1}, {23, 80}};
+    EXPECT_EQ(form.console().screen().used_area(), form_area);
+    form.type("\r25600000000\r1405063346");
+    form.idle(3 * polls_per_ticker_step);
+    EXPECT_EQ(form.console().screen().used_area(), form_area);
+}
+
 // The whole start-up screen, pixel for pixel. PARVONITE_UPDATE_FIXTURES=1 writes the fixture
 // anew and skips the comparison, which could then not fail; on a mismatch the actual screen is
 // written into the build folder for a person to look at.

@@ -46,7 +46,7 @@ expect_line() {
     fail "line $n is '$got', expected '$want'"
 }
 
-# The form is 80 x 30; a terminal of exactly that size shows it without an offset.
+# In a terminal of 80 x 30 the form stands where the 80 x 30 grid has it, without an offset.
 tmux_ -f /dev/null new-session -d -s test -x 80 -y 30 \
     "env -i HOME=$tmp HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin bash --norc --noprofile"
 tmux_ set-option -t test -g status off

@@ -565,4 +565,78 @@ TEST_F(GraphicsScreen, Dumps) {
                                         "00888888\n");
 }
 
+// The used area: every cell drawn into since the mode was set, a space or a panel's edge
+// included, with the reserved cells, mirrored about the grid's centre.
+TEST(ScreenUsedArea, HoldsWhatWasDrawnCentredOnTheGrid) {
+    using console::CellArea;
+    struct Case {
+        const char* what;
+        void (*draw)(ScreenModel&);
+        CellArea drawn;
+        CellArea used;
+    };
+    const Case cases[] = {
+        {"nothing drawn", [](ScreenModel&) {}, CellArea{{1, 1}, {0, 0}}, CellArea{{1, 1}, {0, 0}}},
+        {"one character",
+         [](ScreenModel& s) {
+             s.locate({8, 30});
+             s.print_text("V", false);
+         },
+         CellArea{{8, 30}, {8, 30}}, CellArea{{8, 30}, {23, 51}}},
+        {"spaces count",
+         [](ScreenModel& s) {
+             s.locate({23, 23});
+             s.print_text(std::string(58, ' '), false);
+         },
+         CellArea{{23, 23}, {23, 80}}, CellArea{{8, 1}, {23, 80}}},
+        // The frame's border lies one pixel outside the fill: y 149 is in row 10, x 441 in
+        // column 56.
+        {"a panel to its border",
+         [](ScreenModel& s) {
+             s.draw_panel({180, 150}, {440, 290}, color::dark_grey, color::white);
+         },
+         CellArea{{10, 23}, {19, 56}}, CellArea{{10, 23}, {21, 58}}},
+        {"a reserved area",
+         [](ScreenModel& s) {
+             s.reserve_area(CellArea{{2, 5}, {3, 6}});
+         },
+         CellArea{{2, 5}, {3, 6}}, CellArea{{2, 5}, {29, 76}}},
+        {"what is overwritten stays drawn",
+         [](ScreenModel& s) {
+             s.locate({5, 5});
+             s.print_text("x", false);
+             s.clear_screen();
+         },
+         CellArea{{5, 5}, {5, 5}}, CellArea{{5, 5}, {26, 76}}},
+        {"scrolling moves it up with the text",
+         [](ScreenModel& s) {
+             s.locate({29, 10});
+             s.print_text("x", true);
+         },
+         CellArea{{28, 10}, {29, 10}}, CellArea{{2, 10}, {29, 71}}},
+        {"a new mode starts afresh",
+         [](ScreenModel& s) {
+             s.locate({5, 5});
+             s.print_text("x", false);
+             s.set_mode_graphics();
+         },
+         CellArea{{1, 1}, {0, 0}}, CellArea{{1, 1}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        ScreenModel screen;
+        screen.set_mode_graphics();
+        c.draw(screen);
+        const CellArea drawn = screen.drawn_area();
+        const CellArea used = screen.used_area();
+        EXPECT_EQ(drawn.empty(), c.drawn.empty()) << c.what;
+        if (!c.drawn.empty()) {
+            EXPECT_EQ(drawn, c.drawn)
+                << c.what << ": drawn " << describe(drawn.first) << "-" << describe(drawn.last);
+            EXPECT_EQ(used, c.used)
+                << c.what << ": used " << describe(used.first) << "-" << describe(used.last);
+        }
+        EXPECT_EQ(used.empty(), c.used.empty()) << c.what;
+    }
+}
+
 } // namespace

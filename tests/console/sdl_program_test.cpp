@@ -501,6 +501,37 @@ TEST_F(ProgramWindow, CtrlCCopiesTheRowsAndCtrlVTypesTheClipboard) {
     expect_exit_with_farewell();
 }
 
+// 64 KiB of digits pasted type 64 keys, eight HEX rows, and no more: the 65th would begin a
+// ninth row over the last result. (SDL reads a clipboard that X hands over in pieces, as xclip
+// does with a megabyte, as empty.)
+TEST_F(ProgramWindow, ALargePasteTypesOnly64Keys) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::string pasted(56, '1');
+    pasted.append("82BC614E");
+    pasted.append(std::size_t{1} << 16, '9');
+    ASSERT_TRUE(xvfb_->set_clipboard(pasted));
+    ASSERT_NO_FATAL_FAILURE(type({{{"key", "ctrl+v"}, ""}}));
+    const std::string expected =
+        "TACS ESN:14/05/06/33468\nHEX ESN:82BC614E\nAMPS ESN:130/12345678\n";
+    const auto copied = [&] {
+        EXPECT_TRUE(xvfb_->xdotool(window_, {"key", "ctrl+c"}));
+        std::this_thread::sleep_for(milliseconds(100));
+        return xvfb_->clipboard().value_or("(no clipboard)");
+    };
+    std::string last;
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    while (last != expected && std::chrono::steady_clock::now() < until) {
+        last = copied();
+    }
+    ASSERT_EQ(last, expected);
+    // Long enough for dozens of further keys at a tone each, were they typed.
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_EQ(copied(), expected);
+
+    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+    expect_exit_with_farewell();
+}
+
 TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
     const TempDir dir;
     const auto r = console::testing::run_command(

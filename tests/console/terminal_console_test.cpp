@@ -7,6 +7,7 @@
 
 #include "console/terminal/terminal_console.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tmux_pane.hpp"
 
 #include <chrono>
 #include <clocale>
@@ -32,386 +33,32 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::TempDir;
 
-// --- running commands ---------------------------------------------------------------------
+using test_support::CommandResult;
+using test_support::encode_utf8;
+using test_support::read_file;
+using test_support::run_command;
+using test_support::Scenario;
+using test_support::styled_at;
+using test_support::StyledCell;
+using test_support::StyledScreen;
+using test_support::text_at;
+using test_support::wait_limit;
 
-struct CommandResult {
-    int status = -1; // the exit code, or -1 when the command did not exit normally
-    std::string out; // standard output
-};
-
-CommandResult run_command(const std::vector<std::string>& argv) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipe_fds[1], STDOUT_FILENO);
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        ::dup2(null_fd, STDIN_FILENO);
-        ::dup2(null_fd, STDERR_FILENO);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        std::vector<char*> args;
-        for (const auto& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    CommandResult result;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        result.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// --- reading tmux's screen ----------------------------------------------------------------
-
-std::u32string decode_utf8(std::string_view bytes) {
-    std::u32string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        char32_t ch = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
-        for (int k = 1; k < len && i + static_cast<std::size_t>(k) < bytes.size(); ++k) {
-            ch = (ch << 6) |
-                 (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3f);
-        }
-        out += ch;
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
-
-std::string encode_utf8(std::u32string_view text) {
-    std::string out;
-    for (const char32_t ch : text) {
-        if (ch < 0x80) {
-            out += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-            out += static_cast<char>(0xc0 | (ch >> 6));
-            out += static_cast<char>(0x80 | (ch & 0x3f));
-        } else {
-            out += static_cast<char>(0xe0 | (ch >> 12));
-            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (ch & 0x3f));
-        }
-    }
-    return out;
-}
-
-std::vector<std::u32string> split_lines(const std::string& text) {
-    std::vector<std::u32string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(decode_utf8(line));
-    }
-    return lines;
-}
-
-// The text at a line and column of a captured screen, or less where the line is shorter.
-std::string text_at(const std::vector<std::u32string>& lines, std::size_t line, std::size_t col,
-                    std::size_t len) {
-    if (line >= lines.size() || col >= lines[line].size()) {
-        return {};
-    }
-    return encode_utf8(std::u32string_view(lines[line]).substr(col, len));
-}
-
-// A cell of a screen captured with its attributes: colours as terminal colour indices, -1 for
-// the terminal's default.
-struct StyledCell {
-    char32_t ch = U' ';
-    int fg = -1;
-    int bg = -1;
-    bool bold = false;
-};
-using StyledScreen = std::vector<std::vector<StyledCell>>;
-
-void apply_sgr(const std::vector<int>& params, StyledCell& style) {
-    if (params.empty()) {
-        style = StyledCell{};
-        return;
-    }
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const int p = params[i];
-        // 38;5;n and 48;5;n name an indexed colour; 38;2;r;g;b is none of the terminal's.
-        const auto extended_colour = [&]() {
-            if (i + 2 < params.size() && params[i + 1] == 5) {
-                i += 2;
-                return params[i];
-            }
-            if (i + 4 < params.size() && params[i + 1] == 2) {
-                i += 4;
-            }
-            return -2;
-        };
-        if (p == 0) {
-            style = StyledCell{};
-        } else if (p == 1) {
-            style.bold = true;
-        } else if (p == 22) {
-            style.bold = false;
-        } else if (p >= 30 && p <= 37) {
-            style.fg = p - 30;
-        } else if (p == 38) {
-            style.fg = extended_colour();
-        } else if (p == 39) {
-            style.fg = -1;
-        } else if (p >= 40 && p <= 47) {
-            style.bg = p - 40;
-        } else if (p == 48) {
-            style.bg = extended_colour();
-        } else if (p == 49) {
-            style.bg = -1;
-        } else if (p >= 90 && p <= 97) {
-            style.fg = p - 90 + 8;
-        } else if (p >= 100 && p <= 107) {
-            style.bg = p - 100 + 8;
-        }
-    }
-}
-
-// Reads capture-pane -e output the way a terminal would: SGR sequences change the style of the
-// characters after them, across line ends too.
-StyledScreen parse_styled(const std::string& bytes) {
-    const std::u32string text = decode_utf8(bytes);
-    StyledScreen screen(1);
-    StyledCell style;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t ch = text[i];
-        if (ch == 0x1b && i + 1 < text.size() && text[i + 1] == U'[') {
-            std::size_t j = i + 2;
-            std::vector<int> params;
-            int value = -1;
-            for (; j < text.size() && (text[j] < 0x40 || text[j] > 0x7e); ++j) {
-                if (text[j] >= U'0' && text[j] <= U'9') {
-                    value = (value < 0 ? 0 : value * 10) + static_cast<int>(text[j] - U'0');
-                } else if (text[j] == U';' || text[j] == U':') {
-                    params.push_back(value < 0 ? 0 : value);
-                    value = -1;
-                }
-            }
-            if (value >= 0) {
-                params.push_back(value);
-            }
-            if (j < text.size() && text[j] == U'm') {
-                apply_sgr(params, style);
-            }
-            i = j;
-        } else if (ch == U'\n') {
-            screen.emplace_back();
-        } else {
-            StyledCell cell = style;
-            cell.ch = ch;
-            screen.back().push_back(cell);
-        }
-    }
-    return screen;
-}
-
-std::optional<StyledCell> styled_at(const StyledScreen& screen, std::size_t line, std::size_t col) {
-    if (line >= screen.size() || col >= screen[line].size()) {
-        return std::nullopt;
-    }
-    return screen[line][col];
-}
-
-// --- a tmux server with the demo in its one pane -------------------------------------------
-
-struct Scenario {
-    std::string term = "xterm-256color";
-    std::string locale = "C.UTF-8";
-    int width = 100;
-    int height = 35;
-    bool ignore_hangup = false; // so that closing the terminal ends the input instead
-    std::string demo_argument;  // given to the demo when not empty
-    // A sanitizer's report goes to the file "sanitizer.*" in the test's folder, not over the
-    // screen that the test reads.
-    bool sanitizer_report_to_file = false;
-};
-
-constexpr auto wait_limit = 20s; // generous for the sanitizer build
-
-class DemoInTmux {
+// The pane running terminal_demo, with the arguments given.
+class DemoInTmux : public test_support::TmuxPane {
   public:
-    explicit DemoInTmux(const Scenario& scenario) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        socket_ = "parvonite-" + std::to_string(::getpid()) + "-" + info->name();
-        for (char& ch : socket_) {
-            if (ch == '/') {
-                ch = '_';
-            }
-        }
-        const auto config = dir_ / "tmux.conf";
-        std::ofstream(config) << "set -g status off\n"
-                                 "set -g default-terminal screen\n";
-        config_ = config.string();
-
-        // The pane's shell records the terminal's mode before and after the demo and the
-        // demo's exit status, then stays so that the screen can be read. Ctrl-C interrupts the
-        // whole pane: the trap keeps the shell alive to report.
-        const auto script = dir_ / "run.sh";
-        std::ofstream(script) << (scenario.ignore_hangup ? "trap '' HUP\n" : "") << "d='"
-                              << dir_.path().string() << "'\n"
-                              << "demo='" << PARVONITE_TERMINAL_DEMO << "'\n"
-                              << "arg='" << scenario.demo_argument << "'\n"
-                              << (scenario.sanitizer_report_to_file
-                                      ? "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
-                                        "log_path=$d/sanitizer\"\n"
-                                      : "")
-                              << "export TERM='" << scenario.term << "'\n"
-                              << "export LC_ALL='" << scenario.locale << "'\n"
-                              << R"(trap : INT
-ulimit -c 0
-printf 'before the demo\n'
-stty -g > "$d/stty-before"
-sh -c 'echo $$ > "$0/pid"; exec "$1" ${2:+"$2"}' "$d" "$demo" "$arg"
-echo $? > "$d/status.part"
-stty -g > "$d/stty-after" 2>/dev/null
-mv "$d/status.part" "$d/status"
-printf 'after the demo\n'
-exec sleep 600
-)";
-        tmux({"new-session", "-d", "-s", "demo", "-x", std::to_string(scenario.width), "-y",
-              std::to_string(scenario.height), "sh " + script.string()});
-        socket_path_ = format("#{socket_path}");
-        pane_pid_ = format("#{pane_pid}");
-    }
-    DemoInTmux(const DemoInTmux&) = delete;
-    DemoInTmux& operator=(const DemoInTmux&) = delete;
-    ~DemoInTmux() {
-        // A shell that ignores hangups outlives the server; it has become the final sleep.
-        if (const int pane = std::atoi(pane_pid_.c_str()); pane > 0) {
-            ::kill(pane, SIGKILL);
-        }
-        tmux({"kill-server"});
-        // The server leaves its socket behind.
-        if (!socket_path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(socket_path_, ignored);
-        }
-        // A demo that outlived its terminal (a failed test) must not linger.
-        if (const auto pid = demo_pid(); pid && *pid > 0) {
-            ::kill(*pid, SIGKILL);
-        }
-    }
-
-    CommandResult tmux(std::vector<std::string> args) const {
-        args.insert(args.begin(), {PARVONITE_TMUX, "-L", socket_, "-f", config_});
-        return run_command(args);
-    }
-
-    void send_keys(const std::string& key) const { tmux({"send-keys", "-t", "demo", key}); }
-    void send_literal(const std::string& text) const {
-        tmux({"send-keys", "-t", "demo", "-l", text});
-    }
-    void resize(int width, int height) const {
-        tmux({"resize-window", "-t", "demo", "-x", std::to_string(width), "-y",
-              std::to_string(height)});
-    }
-
-    [[nodiscard]] std::string capture() const {
-        return tmux({"capture-pane", "-p", "-t", "demo"}).out;
-    }
-    [[nodiscard]] std::vector<std::u32string> lines() const { return split_lines(capture()); }
-    [[nodiscard]] StyledScreen styled() const {
-        return parse_styled(tmux({"capture-pane", "-p", "-e", "-t", "demo"}).out);
-    }
-    // The pane's terminal modes, as tmux keeps them.
-    [[nodiscard]] std::string format(const std::string& format_string) const {
-        auto out = tmux({"display-message", "-p", "-t", "demo", format_string}).out;
-        while (!out.empty() && out.back() == '\n') {
-            out.pop_back();
-        }
-        return out;
-    }
-
-    // Polls until the condition holds or the time is up; says whether it held.
-    bool wait_for(const std::function<bool()>& condition) const {
-        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return condition();
-    }
-    bool wait_for_text(const std::string& text) const {
-        return wait_for([&] { return capture().find(text) != std::string::npos; });
-    }
-
-    // Waits until the program in the pane has read all that was typed: the terminal's input
-    // queue is empty.
-    bool wait_until_input_read() const {
-        const std::string tty = format("#{pane_tty}");
-        const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            return false;
-        }
-        const bool drained = wait_for([fd] {
-            int pending = 0;
-            return ::ioctl(fd, FIONREAD, &pending) == 0 && pending == 0;
-        });
-        ::close(fd);
-        return drained;
-    }
-
-    // The demo's exit status as the shell saw it (128 + n after signal n), once it has ended.
-    [[nodiscard]] std::optional<int> wait_for_status() const {
-        std::optional<std::string> status;
-        wait_for([&] { return (status = read_file(dir_ / "status")).has_value(); });
-        if (!status) {
-            return std::nullopt;
-        }
-        return std::stoi(*status);
-    }
-    [[nodiscard]] std::optional<pid_t> demo_pid() const {
-        const auto text = read_file(dir_ / "pid");
-        if (!text || text->empty()) {
-            return std::nullopt;
-        }
-        return static_cast<pid_t>(std::stol(*text));
-    }
-    [[nodiscard]] std::optional<std::string> file(const std::string& name) const {
-        return read_file(dir_ / name);
-    }
+    explicit DemoInTmux(Scenario scenario) : TmuxPane(with_demo(std::move(scenario))) {}
 
   private:
-    TempDir dir_;
-    std::string socket_;
-    std::string socket_path_;
-    std::string pane_pid_;
-    std::string config_;
+    static Scenario with_demo(Scenario scenario) {
+        scenario.program = PARVONITE_TERMINAL_DEMO;
+        scenario.tmux = PARVONITE_TMUX;
+        return scenario;
+    }
 };
 
-// Where a cell of the 80 x 30 screen appears in the pane: centred.
+// Where a cell of the 80 x 30 screen appears in the pane: the grid centred, though the demo
+// needs only the part of it that it draws in (rows 4-27, the centred part that holds rows 4-20).
 struct Origin {
     std::size_t line;
     std::size_t col;
@@ -546,9 +193,13 @@ TEST_F(TerminalInTmux, ShowsTheScreenReadsKeysAndRestoresTheTerminal) {
     }
 
     demo.resize(60, 20);
-    EXPECT_TRUE(demo.wait_for_text("It needs 80 x 30 and has 60 x 20")) << demo.capture();
+    EXPECT_TRUE(demo.wait_for_text("It needs 80 x 24 and has 60 x 20")) << demo.capture();
     demo.send_keys("5"); // not for a form the user cannot see
     ASSERT_TRUE(demo.wait_until_input_read());
+    // Just the rows the demo needs (its panel's border reaches row 4): row 4 on the first line.
+    demo.resize(80, 24);
+    EXPECT_TRUE(demo.wait_for([&] { return text_at(demo.lines(), 2, 12, 5) == "Hello"; }))
+        << demo.capture();
     demo.resize(scenario.width, scenario.height);
     EXPECT_TRUE(demo.wait_for([&] {
         return text_at(demo.lines(), hello.line, hello.col, 5) == "Hello";
@@ -581,9 +232,14 @@ TEST_F(TerminalInTmux, AKeyThatCutsAnUnknownSequenceShortStillArrives) {
     EXPECT_EQ(demo.wait_for_status(), 0);
 }
 
-TEST_F(TerminalInTmux, WithoutUtf8AndWithEightColoursShowsStandInsAndBold) {
+// The terminal types of tmux and screen, of xterm's own description and of the Linux console
+// have 8 colours.
+class TerminalWithEightColours : public TerminalInTmux,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalWithEightColours, ShowsStandInsWithoutUtf8AndKeepsPanelsAndTextsApart) {
     Scenario scenario;
-    scenario.term = "xterm";
+    scenario.term = GetParam();
     scenario.locale = "C";
     DemoInTmux demo(scenario);
     ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
@@ -604,19 +260,81 @@ TEST_F(TerminalInTmux, WithoutUtf8AndWithEightColoursShowsStandInsAndBold) {
     EXPECT_EQ(cell->ch, U'H');
     EXPECT_EQ(cell->fg, 3) << "yellow is bold brown";
     EXPECT_TRUE(cell->bold);
+    // The dark grey panel is light grey, apart from the black around it.
+    for (const int col : {10, 11, 30, 31}) {
+        const auto pos = at(5, col);
+        const auto panel = styled_at(styled, pos.line, pos.col);
+        ASSERT_TRUE(panel) << "column " << col;
+        EXPECT_EQ(panel->bg, col >= 11 && col <= 30 ? 7 : 0) << "column " << col;
+    }
+    // On black: black and dark grey text in grey, else the colour's dark half, bold when bright.
     const auto palette_row = at(12, 1);
     for (int c = 0; c < 16; ++c) {
         const auto pc =
             styled_at(styled, palette_row.line, palette_row.col + static_cast<std::size_t>(c));
         ASSERT_TRUE(pc) << "PC colour " << c;
-        EXPECT_EQ(pc->fg, ansi_of_pc[c] & 7) << "PC colour " << c;
-        EXPECT_EQ(pc->bold, c >= 8) << "PC colour " << c;
+        const bool unseen = c == 0 || c == 8;
+        EXPECT_EQ(pc->fg, unseen ? 7 : ansi_of_pc[c] & 7) << "PC colour " << c;
+        EXPECT_EQ(pc->bold, c >= 8 && !unseen) << "PC colour " << c;
+        EXPECT_EQ(pc->bg, 0) << "PC colour " << c;
     }
 
     demo.send_keys("Escape");
     EXPECT_EQ(demo.wait_for_status(), 0);
-    expect_terminal_restored(demo);
-    EXPECT_EQ(text_at(demo.lines(), 1, 0, 31), "Goodbye from the terminal demo.");
+    if (scenario.term == "linux") {
+        // The Linux console has no alternate screen: the farewell follows what was drawn.
+        EXPECT_TRUE(demo.wait_for_text("Goodbye from the terminal demo.\nafter the demo"))
+            << demo.capture();
+    } else {
+        expect_terminal_restored(demo);
+        EXPECT_EQ(text_at(demo.lines(), 1, 0, 31), "Goodbye from the terminal demo.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalWithEightColours,
+                         ::testing::Values("xterm", "screen", "linux"));
+
+// NO_COLOR set and not empty: no colour at all, panels in reverse video, red text marked by
+// the opposite; set but empty it changes nothing.
+TEST_F(TerminalInTmux, NoColorDrawsInReverseAndBoldOnly) {
+    for (const bool empty : {false, true}) {
+        Scenario scenario;
+        scenario.env = {empty ? "NO_COLOR=" : "NO_COLOR=1"};
+        DemoInTmux demo(scenario);
+        ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
+        const auto at = [&](int row, int col) {
+            return cell_position(scenario.width, scenario.height, row, col);
+        };
+        const StyledScreen styled = demo.styled();
+        const auto panel_pos = at(5, 20);
+        const auto panel = styled_at(styled, panel_pos.line, panel_pos.col);
+        ASSERT_TRUE(panel);
+        const auto palette_row = at(12, 1);
+        std::vector<StyledCell> palette;
+        for (int c = 0; c < 16; ++c) {
+            const auto pc =
+                styled_at(styled, palette_row.line, palette_row.col + static_cast<std::size_t>(c));
+            ASSERT_TRUE(pc) << "PC colour " << c;
+            palette.push_back(*pc);
+        }
+        if (empty) {
+            EXPECT_EQ(panel->bg, 8);
+            EXPECT_FALSE(panel->reverse);
+            EXPECT_EQ(palette[4].fg, 1) << "red";
+        } else {
+            EXPECT_TRUE(panel->reverse);
+            EXPECT_EQ(panel->bg, -1);
+            for (int c = 0; c < 16; ++c) {
+                const StyledCell& pc = palette[static_cast<std::size_t>(c)];
+                EXPECT_EQ(pc.fg, -1) << "PC colour " << c;
+                EXPECT_EQ(pc.bg, -1) << "PC colour " << c;
+                EXPECT_EQ(pc.bold, c >= 8) << "PC colour " << c;
+                EXPECT_EQ(pc.reverse, c == 4 || c == 12) << "PC colour " << c;
+            }
+        }
+        demo.send_keys("Escape");
+        EXPECT_EQ(demo.wait_for_status(), 0);
+    }
 }
 
 TEST_F(TerminalInTmux, TooSmallAtStartShowsTheSizesAndEscStillLeaves) {
@@ -624,7 +342,7 @@ TEST_F(TerminalInTmux, TooSmallAtStartShowsTheSizesAndEscStillLeaves) {
     scenario.width = 60;
     scenario.height = 20;
     DemoInTmux demo(scenario);
-    EXPECT_TRUE(demo.wait_for_text("It needs 80 x 30 and has 60 x 20")) << demo.capture();
+    EXPECT_TRUE(demo.wait_for_text("It needs 80 x 24 and has 60 x 20")) << demo.capture();
     EXPECT_EQ(demo.capture().find("Hello"), std::string::npos) << demo.capture();
     demo.send_keys("Escape");
     EXPECT_EQ(demo.wait_for_status(), 0);
@@ -734,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals,
 // A stack overflow leaves no stack to run a handler on but the alternate one.
 TEST_F(TerminalInTmux, AStackOverflowStillRestoresTheTerminal) {
     Scenario scenario;
-    scenario.demo_argument = "--overflow-on-bang";
+    scenario.args = {"--overflow-on-bang"};
     scenario.sanitizer_report_to_file = true; // the report of a deep stack is long
     DemoInTmux demo(scenario);
     ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();

@@ -340,12 +340,43 @@ TEST(TerminalColors, FewerColoursDegradeToBoldAndReverse) {
         {"8 colours: white is bold light grey", 15, 0, 8, TC{7, 0, true, false}},
         {"8 colours: light grey stays plain", 7, 0, 8, TC{7, 0, false, false}},
         {"8 colours: red on blue", 4, 1, 8, TC{1, 4, false, false}},
-        {"8 colours: dark grey background turns black", 15, 8, 8, TC{7, 0, true, false}},
+        {"8 colours: red on black stays red", 4, 0, 8, TC{1, 0, false, false}},
+        {"8 colours: light red is bold red", 12, 0, 8, TC{1, 0, true, false}},
+        {"8 colours: a dark grey panel is light grey", 0, 8, 8, TC{0, 7, false, false}},
+        {"8 colours: white on dark grey turns black", 15, 8, 8, TC{0, 7, false, false}},
+        {"8 colours: yellow on dark grey", 14, 8, 8, TC{3, 7, true, false}},
+        {"8 colours: black text on black turns grey", 0, 0, 8, TC{7, 0, false, false}},
+        {"8 colours: dark grey text on black turns grey", 8, 0, 8, TC{7, 0, false, false}},
+        {"8 colours: light blue panel is blue", 15, 9, 8, TC{7, 4, true, false}},
+        {"8 colours: cyan on light cyan turns black", 3, 11, 8, TC{0, 6, false, false}},
         {"no colours: white on a panel", 15, 8, 0, TC{7, 0, true, true}},
         {"no colours: grey on black", 7, 0, 2, TC{7, 0, false, false}},
+        {"no colours: red on black is reversed", 4, 0, 0, TC{7, 0, false, true}},
+        {"no colours: light red on a panel is not", 12, 8, 0, TC{7, 0, true, false}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(td::terminal_color(c.fg, c.bg, c.colors), c.expected) << c.what;
+    }
+}
+
+// Over every pair of PC colours: in 8 colours no text takes its ground's colour and every
+// coloured ground stays apart from black; without colours red text is marked on any ground.
+TEST(TerminalColors, EightColoursKeepTextsReadableAndPanelsApartFromBlack) {
+    for (int bg = 0; bg < 16; ++bg) {
+        for (int fg = 0; fg < 16; ++fg) {
+            const td::TerminalColor eight = td::terminal_color(fg, bg, 8);
+            EXPECT_NE(eight.fg, eight.bg) << "PC " << fg << " on " << bg;
+            EXPECT_LT(eight.fg, 8) << "PC " << fg << " on " << bg;
+            EXPECT_EQ(eight.bg == 0, bg == 0) << "PC " << fg << " on " << bg;
+            const td::TerminalColor mono = td::terminal_color(fg, bg, 0);
+            const bool red = fg == 4 || fg == 12;
+            const bool panel = bg != 0;
+            EXPECT_EQ(mono.reverse, red != panel) << "PC " << fg << " on " << bg;
+        }
+    }
+    // Red stays red wherever the form shows "BAD ESN!" and on the other grounds it may meet.
+    for (const int bg : {0, 8}) {
+        EXPECT_EQ(td::terminal_color(4, bg, 8).fg, 1) << "red on " << bg;
     }
 }
 

@@ -21,7 +21,8 @@ set(expected
     share/metainfo/${METAINFO_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/parvonite.svg
     share/man/man1/parvonite.1.gz
-    share/man/man1/esnconv.1.gz)
+    share/man/man1/esnconv.1.gz
+    share/parvonite/kesmit)
 foreach(size 16 24 32 48 64 128 256 512)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/parvonite.png)
 endforeach()
@@ -74,7 +75,7 @@ endif()
 # The man pages are gzip'd troff that name the program and what it takes.
 # Each is dated with the release and names the other.
 foreach(page
-        "parvonite|.TH PARVONITE 1 \"${RELEASE_DATE}\"|\\-\\-window|\\-\\-terminal|kesmit|Esc|.BR esnconv (1)"
+        "parvonite|.TH PARVONITE 1 \"${RELEASE_DATE}\"|\\-\\-window|\\-\\-terminal|\\-\\-messages|NO_COLOR|XDG_DATA_DIRS|kesmit|Esc|.BR esnconv (1)"
         "esnconv|.TH ESNCONV 1 \"${RELEASE_DATE}\"|\\-\\-format|\\-\\-jobs|EXIT STATUS|meid_decimal_check_digit|pseudo_esn|lone|.BR parvonite (1)")
     string(REPLACE "|" ";" page "${page}")
     list(POP_FRONT page name)

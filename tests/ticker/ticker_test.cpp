@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -357,6 +358,94 @@ TEST_F(TickerTest, ShippedMessageFileReadsAsMessages) {
         example = example || list.at(i).find("82BC614E") != std::string::npos;
     }
     EXPECT_TRUE(example) << "the worked example is there";
+}
+
+// An environment of the variables given; the others unset.
+Environment environment(std::map<std::string, std::string> vars) {
+    return [vars = std::move(vars)](const char* name) -> const char* {
+        const auto found = vars.find(name);
+        return found == vars.end() ? nullptr : found->second.c_str();
+    };
+}
+
+TEST(MessageFilePlaces, CurrentFolderThenConfigurationThenDataFolders) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> places;
+    } cases[] = {
+        {"defaults",
+         {{"HOME", "/home/u"}},
+         {"./kesmit", "/home/u/.config/parvonite/kesmit", "/usr/local/share/parvonite/kesmit",
+          "/usr/share/parvonite/kesmit"}},
+        {"empty variables count as unset",
+         {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_DIRS", ""}},
+         {"./kesmit", "/home/u/.config/parvonite/kesmit", "/usr/local/share/parvonite/kesmit",
+          "/usr/share/parvonite/kesmit"}},
+        {"both set, data folders in their order, a trailing slash and empty items",
+         {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_DIRS", "/b/:/a::"}},
+         {"./kesmit", "/cfg/parvonite/kesmit", "/b/parvonite/kesmit", "/a/parvonite/kesmit"}},
+        {"relative folders are passed over",
+         {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_DIRS", "data:/d"}},
+         {"./kesmit", "/home/u/.config/parvonite/kesmit", "/d/parvonite/kesmit"}},
+        {"no home folder", {{"XDG_DATA_DIRS", "/d"}}, {"./kesmit", "/d/parvonite/kesmit"}},
+        {"no home folder, yet a configuration folder",
+         {{"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_DIRS", "/d"}},
+         {"./kesmit", "/cfg/parvonite/kesmit", "/d/parvonite/kesmit"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(message_file_places(environment(c.env)), c.places) << c.what;
+    }
+}
+
+// The first place that opens as a regular file is the message file, whatever it holds; a
+// folder, FIFO or missing file there passes on to the next place.
+TEST(MessageFilePlaces, TheFirstRegularFileIsRead) {
+    const test_support::TempDir dir;
+    const auto make = [&](const std::string& folder, const char* what) {
+        const auto at = dir.path() / folder / "parvonite";
+        std::filesystem::create_directories(at);
+        const auto file = at / "kesmit";
+        if (std::string_view(what) == "folder") {
+            std::filesystem::create_directory(file);
+        } else if (std::string_view(what) == "fifo") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            dir.write(folder + "/parvonite/kesmit", what);
+        }
+    };
+    const std::filesystem::path cwd = dir.path() / "cwd";
+    std::filesystem::create_directories(cwd);
+    make("config", "fifo");
+    make("data1", "folder");
+    make("data2", "from data2\r\n0\r\n");
+    make("data3", "from data3\r\n0\r\n");
+    const Environment env =
+        environment({{"HOME", (dir.path() / "home").string()},
+                     {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+                     {"XDG_DATA_DIRS", (dir / "data1").string() + ":" + (dir / "data2").string() +
+                                           ":" + (dir / "data3").string()}});
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(cwd);
+    console::HeadlessConsole con;
+    Ticker ticker;
+    ticker.load_messages(con, message_file_places(env));
+    EXPECT_EQ(ticker.messages().at(1), "from data2") << "a FIFO and a folder are passed over";
+
+    std::filesystem::remove(dir.path() / "config" / "parvonite" / "kesmit");
+    dir.write("config/parvonite/kesmit", "from config\r\n0\r\n");
+    ticker.load_messages(con, message_file_places(env));
+    EXPECT_EQ(ticker.messages().at(1), "from config");
+
+    dir.write("cwd/kesmit", "");
+    ticker.load_messages(con, message_file_places(env));
+    EXPECT_EQ(ticker.source(), "./kesmit");
+    EXPECT_TRUE(ticker.using_builtin()) << "an empty file found first still counts as found";
+
+    std::filesystem::current_path(previous);
+    ticker.load_messages(con, std::vector<std::string>{});
+    EXPECT_TRUE(ticker.using_builtin());
+    EXPECT_EQ(ticker.source(), "");
 }
 
 } // namespace
