@@ -23,7 +23,7 @@ extern "C" {
 // Fetches name from the page's folder, at most limit bytes: its size, with the bytes in *data
 // (malloc'd), or -1 when the server has none. Yields to the browser meanwhile.
 int page_fetch_file(const char* name, double limit, void** data);
-// The screen's text for screen readers, lines apart by '\n' (UTF-8).
+// The screen's text for screen readers, each line ending in '\n' (UTF-8).
 void page_show_text(const char* text);
 // Said once by the page's polite live region.
 void page_announce(const char* text);

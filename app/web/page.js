@@ -44,6 +44,9 @@ var Module = {
     const canvas = document.getElementById('screen');
     const controls = document.getElementById('controls');
     const ratio = window.devicePixelRatio || 1;
+    // Measured with no screen in the way: a screen too large for a new window would bring up
+    // scroll bars that take room and leave no resize event when they go.
+    canvas.style.width = canvas.style.height = '0';
     const style = getComputedStyle(main);
     const pad = parseFloat(style.paddingLeft) || 0;
     const gap = parseFloat(style.columnGap) || 0;

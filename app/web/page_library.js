@@ -44,11 +44,14 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // The screen as text, one paragraph a line (UTF-8, lines apart by '\n'), in the page's
-  // visually hidden copy of the screen that screen readers read.
+  // The screen as text, one paragraph a line that is not empty (UTF-8, each line ending in '\n'),
+  // in the page's visually hidden copy of the screen that screen readers read.
   page_show_text: function (text) {
     const box = document.getElementById('screen-text');
-    const paragraphs = UTF8ToString(text).split('\n').map(function (line) {
+    const lines = UTF8ToString(text).split('\n').filter(function (line) {
+      return line !== '';
+    });
+    const paragraphs = lines.map(function (line) {
       const p = document.createElement('p');
       p.textContent = line;
       return p;
