@@ -6,7 +6,9 @@
 
 #include "app/converter.hpp"
 #include "app/version.hpp"
+#include "console/font.hpp"
 #include "console/screen.hpp"
+#include "console/utf8.hpp"
 #include "console/web/web_console.hpp"
 #include "ticker/entry_reader.hpp"
 #include "ticker/ticker.hpp"
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 // The page's side, in page_library.js.
@@ -45,23 +46,19 @@ std::optional<std::string> fetch_message_file(const std::string& name) {
 
 // The screen's text for screen readers: in graphics mode the form's three rows as they read (the
 // marker as the digit it stands on) and the message line; after the end, the text screen.
-std::string screen_text(const app::Converter& converter, const console::ScreenModel& screen) {
-    std::istringstream lines(console::dump_text(screen));
-    if (!screen.graphics()) {
-        std::string text;
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) {
-                text += line + '\n';
-            }
-        }
-        return text;
+std::string screen_text(const app::Converter& converter, const console::web::WebConsole& con) {
+    if (!con.screen().graphics()) {
+        return console::dump_text(con.screen());
     }
     std::string text = converter.form_text();
-    std::string line;
-    for (int row = 1; row <= ticker::message_cell.row && std::getline(lines, line); ++row) {
-    }
-    if (const auto first = line.find_first_not_of(' '); first != std::string::npos) {
-        text += line.substr(first) + '\n';
+    std::string message =
+        con.screen_text(ticker::message_cell, static_cast<int>(ticker::message_line_cols));
+    message.erase(message.find_last_not_of(' ') + 1); // all of it when only spaces
+    if (!message.empty()) {
+        for (const char code : message) {
+            console::append_utf8(text, console::font::unicode(static_cast<unsigned char>(code)));
+        }
+        text += '\n';
     }
     return text;
 }
@@ -69,10 +66,10 @@ std::string screen_text(const app::Converter& converter, const console::ScreenMo
 // Keeps the page's text version of the screen up to date and announces each result once.
 class ScreenReaderText {
   public:
-    void follow(const app::Converter& converter, const console::ScreenModel& screen) {
-        if (shown_version_ != screen.version()) {
-            shown_version_ = screen.version();
-            std::string text = screen_text(converter, screen);
+    void follow(const app::Converter& converter, const console::web::WebConsole& con) {
+        if (shown_version_ != con.screen().version()) {
+            shown_version_ = con.screen().version();
+            std::string text = screen_text(converter, con);
             if (text != shown_) {
                 shown_ = std::move(text);
                 page_show_text(shown_.c_str());
@@ -101,8 +98,8 @@ int main() {
     ScreenReaderText text;
     converter.start();
     do {
-        text.follow(converter, con->screen());
+        text.follow(converter, *con);
     } while (converter.poll_once());
-    text.follow(converter, con->screen());
+    text.follow(converter, *con);
     return 0;
 }

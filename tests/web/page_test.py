@@ -48,8 +48,9 @@ return {viewport: [root.clientWidth, root.clientHeight], canvas: box(canvas),
         smallestKey: [Math.min(...keys.map(k => k.width)), Math.min(...keys.map(k => k.height))]};
 """
 
-# Entries that the built-in messages do not hold, so that the page must have read this file.
-MESSAGES = b'First message from the served file\r\n"Second, with a comma"\r\n0\r\n'
+# Entries that the built-in messages do not hold, so that the page must have read this file; a
+# code page 437 pound sign (0x9c) among them.
+MESSAGES = b'First message from the served file: \x9c5\r\n"Second, with a comma"\r\n0\r\n'
 
 # The canvas's own pixels as RGB, with the page's counters, read in one task of the page so that
 # they belong together.
@@ -449,6 +450,10 @@ class PageTest(unittest.TestCase):
                                      "AMPS ESN:000/00000000"])
         self.assertEqual(said, "")
         self.assertFalse(any("needs a browser" in n["text"] for n in tree), "fallback text")
+        # The message line follows the screen, in the page's characters.
+        self.wait_for(f"return Module.web.polls >= {POLLS_PER_STEP};", "the first message")
+        _, lines, _, _ = self.screen_reader_view()
+        self.assertEqual(lines[3:], ["First message from the served file: \u00a35"])
 
         steps = [
             ("82BC614E", ["TACS ESN:14/05/06/33468", "HEX ESN:82BC614E", "AMPS ESN:130/12345678"],
@@ -468,12 +473,10 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.driver.execute_script("return window.announced;"), number,
                              "one announcement a result, none a key")
 
-        # The message line follows the screen; its steps announce nothing.
-        self.wait_for(f"return Module.web.polls >= {POLLS_PER_STEP};", "the first message")
-        self.wait_for("return document.getElementById('screen-text').childElementCount === 4;",
-                      "the message line in the text")
+        # Message steps announce nothing.
+        self.wait_for(f"return Module.web.polls >= {2 * POLLS_PER_STEP};", "the second message")
         _, lines, said, _ = self.screen_reader_view()
-        self.assertIn(lines[3], ("First message from the served file", "Second, with a comma"))
+        self.assertEqual(lines[3], "Second, with a comma")
         self.assertEqual(said, "BAD ESN!")
         self.assertEqual(self.driver.execute_script("return window.announced;"), 2)
 
