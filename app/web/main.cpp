@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The page's side, in page_library.js.
 extern "C" {

@@ -20,6 +20,7 @@ void web_console_stop_tones();
 void web_console_wait(double ms, int for_key);
 void web_console_wake();
 void web_console_count_polls(int polls);
+// Non-zero while the page itself or the form's canvas has the focus: only then is a key the form's.
 int web_console_form_has_focus();
 void web_console_draw(const void* rgba, int width_px, int height_px);
 void web_console_finished();
