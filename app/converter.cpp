@@ -319,8 +319,16 @@ void Converter::show_results(const esn::DecodedEsn& decoded) {
 
     console_.set_color(color::white);
     console_.locate({tacs_row, first_value_col});
-    console_.print_text(decoded.x2 + "/" + decoded.w2 + "/" + decoded.u2 + "/" + decoded.t5, true);
+    const std::string tacs = decoded.x2 + "/" + decoded.w2 + "/" + decoded.u2 + "/" + decoded.t5;
+    console_.print_text(tacs, true);
     state_.buffer.clear();
+
+    ++results_shown_;
+    // The other rows of a bad ESN show the fields of its first eight hex digits, which are not
+    // what was typed: only the verdict is worth saying.
+    last_result_ = esn::is_bad_hex(decoded.hex) ? hex
+                                                : "TACS " + tacs + ", HEX " + hex + ", AMPS " +
+                                                      decoded.m3 + "/" + decoded.s8;
 }
 
 } // namespace app

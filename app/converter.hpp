@@ -55,6 +55,11 @@ class Converter {
     // The three rows as they stand on the form, top to bottom, each with its label and a line
     // end: what Ctrl+C copies.
     [[nodiscard]] std::string form_text() const;
+    // How many conversions have shown their results, and what the last one said in words: the
+    // three notations, or "BAD ESN!" alone when a typed field did not fit. For a page to
+    // announce each result once.
+    [[nodiscard]] int results_shown() const { return results_shown_; }
+    [[nodiscard]] const std::string& last_result() const { return last_result_; }
 
   private:
     void draw_form();
@@ -73,6 +78,8 @@ class Converter {
     std::string pasted_;
     std::size_t next_pasted_ = 0;
     bool running_ = true;
+    int results_shown_ = 0;
+    std::string last_result_;
 };
 
 } // namespace app

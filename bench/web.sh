@@ -5,7 +5,8 @@
 # gzipped, the time from navigation to the form on the canvas, and when a key's result is drawn.
 # Prints the figures; asserts nothing.
 #
-# Usage: bench/web.sh [--picture PNG] [--loads N] [--keys N]   (PNG: a picture of the page)
+# Usage: bench/web.sh [--picture PNG] [--phone-picture PNG] [--loads N] [--keys N]
+# (PNG: a picture of the page, in a desktop window or on an emulated phone)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"

@@ -5,7 +5,7 @@ of all its files gzipped, how soon after navigation the form is on the canvas (c
 cache off), and when a key's result reaches the canvas relative to the page's frames. Optionally
 saves a picture of the page. Prints the figures; asserts nothing.
 
-Usage: web_bench.py SITE_DIR [--loads N] [--keys N] [--picture PNG]"""
+Usage: web_bench.py SITE_DIR [--loads N] [--keys N] [--picture PNG] [--phone-picture PNG]"""
 
 import argparse
 import gzip
@@ -86,10 +86,15 @@ def measure_keys(driver, url, keys):
     return latencies, next_frame
 
 
-def take_picture(site, path):
+def take_picture(site, path, phone=False):
+    """The page after an entry and the first message; phone: on a 360 x 740 phone with 3 device
+    pixels to the CSS pixel, under Chromium's device emulation."""
     with tempfile.TemporaryDirectory() as profile, browser.serve(site) as (url, _):
         driver = browser.start_chromium(profile, width=760, height=820)
         try:
+            if phone:
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": 360, "height": 740, "deviceScaleFactor": 3, "mobile": True})
             driver.get(url)
             wait(driver, READY)
             ActionChains(driver).send_keys("\ue007" + "13012345678").perform()
@@ -105,6 +110,7 @@ def main():
     parser.add_argument("--loads", type=int, default=20)
     parser.add_argument("--keys", type=int, default=40)
     parser.add_argument("--picture")
+    parser.add_argument("--phone-picture")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as profile, browser.serve(args.site) as (url, requested):
@@ -131,6 +137,9 @@ def main():
     if args.picture:
         take_picture(args.site, args.picture)
         print(f"picture: {args.picture}")
+    if args.phone_picture:
+        take_picture(args.site, args.phone_picture, phone=True)
+        print(f"phone picture: {args.phone_picture}")
 
 
 if __name__ == "__main__":

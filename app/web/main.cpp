@@ -1,66 +1,42 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The converter in a web page: the same entry loop on the web console, with the message file that
-// the page fetches from its own folder before the program starts.
+// the page fetches from its own folder before the program starts, and the screen's text kept in
+// the page for screen readers.
 
 #include "app/converter.hpp"
 #include "app/version.hpp"
+#include "console/font.hpp"
+#include "console/screen.hpp"
+#include "console/utf8.hpp"
 #include "console/web/web_console.hpp"
 #include "ticker/entry_reader.hpp"
 #include "ticker/ticker.hpp"
 
+#include <cstdint>
 #include <cstdlib>
-#include <emscripten/emscripten.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+// The page's side, in page_library.js.
+extern "C" {
+// Fetches name from the page's folder, at most limit bytes: its size, with the bytes in *data
+// (malloc'd), or -1 when the server has none. Yields to the browser meanwhile.
+int page_fetch_file(const char* name, double limit, void** data);
+// The screen's text for screen readers, each line ending in '\n' (UTF-8).
+void page_show_text(const char* text);
+// Said once by the page's polite live region.
+void page_announce(const char* text);
+}
 
 namespace {
 
-// The JavaScript below is kept as written.
-// clang-format off
-// Fetches name from the page's folder, at most limit bytes of it (the reader stops there too):
-// its size, with the bytes in *data (malloc'd), or -1 when the server has no such file.
-EM_ASYNC_JS(int, fetch_file, (const char* name, double limit, void** data), {
-    try {
-        const response = await fetch(UTF8ToString(name), {cache : 'no-cache'});
-        if (!response.ok || !response.body) {
-            return -1;
-        }
-        const reader = response.body.getReader();
-        const chunks = [];
-        let size = 0;
-        while (size < limit) {
-            const part = await reader.read();
-            if (part.done) {
-                break;
-            }
-            chunks.push(part.value);
-            size += part.value.length;
-        }
-        if (size >= limit) {
-            reader.cancel().catch(function(){});
-            size = limit;
-        }
-        const bytes = _malloc(Math.max(size, 1));
-        let at = 0;
-        for (const chunk of chunks) {
-            const n = Math.min(chunk.length, size - at);
-            HEAPU8.set(chunk.subarray(0, n), bytes + at);
-            at += n;
-        }
-        HEAPU32[data >> 2] = bytes;
-        return size;
-    } catch (e) {
-        return -1; // offline, or refused: the built-in messages
-    }
-});
-
-// clang-format on
-
 std::optional<std::string> fetch_message_file(const std::string& name) {
     void* data = nullptr;
-    const int size = fetch_file(name.c_str(), static_cast<double>(ticker::max_file_bytes), &data);
+    const int size =
+        page_fetch_file(name.c_str(), static_cast<double>(ticker::max_file_bytes), &data);
     std::optional<std::string> bytes;
     if (size >= 0) {
         bytes.emplace(static_cast<const char*>(data), static_cast<std::size_t>(size));
@@ -68,6 +44,49 @@ std::optional<std::string> fetch_message_file(const std::string& name) {
     std::free(data);
     return bytes;
 }
+
+// The screen's text for screen readers: in graphics mode the form's three rows as they read (the
+// marker as the digit it stands on) and the message line; after the end, the text screen.
+std::string screen_text(const app::Converter& converter, const console::web::WebConsole& con) {
+    if (!con.screen().graphics()) {
+        return console::dump_text(con.screen());
+    }
+    std::string text = converter.form_text();
+    std::string message =
+        con.screen_text(ticker::message_cell, static_cast<int>(ticker::message_line_cols));
+    message.erase(message.find_last_not_of(' ') + 1); // all of it when only spaces
+    if (!message.empty()) {
+        for (const char code : message) {
+            console::append_utf8(text, console::font::unicode(static_cast<unsigned char>(code)));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// Keeps the page's text version of the screen up to date and announces each result once.
+class ScreenReaderText {
+  public:
+    void follow(const app::Converter& converter, const console::web::WebConsole& con) {
+        if (shown_version_ != con.screen().version()) {
+            shown_version_ = con.screen().version();
+            std::string text = screen_text(converter, con);
+            if (text != shown_) {
+                shown_ = std::move(text);
+                page_show_text(shown_.c_str());
+            }
+        }
+        if (converter.results_shown() != announced_) {
+            announced_ = converter.results_shown();
+            page_announce(converter.last_result().c_str());
+        }
+    }
+
+  private:
+    std::optional<std::uint64_t> shown_version_;
+    std::string shown_;
+    int announced_ = 0;
+};
 
 } // namespace
 
@@ -77,5 +96,11 @@ int main() {
     const std::string name(ticker::message_file_name);
     con->provide_file(name, fetch_message_file(name));
     app::Converter converter(*con, app::version);
-    return converter.run();
+    ScreenReaderText text;
+    converter.start();
+    do {
+        text.follow(converter, *con);
+    } while (converter.poll_once());
+    text.follow(converter, *con);
+    return 0;
 }

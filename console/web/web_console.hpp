@@ -47,7 +47,8 @@ struct WebParts {
 
 class WebConsole final : private detail::WebParts, public ModelConsole {
   public:
-    // Takes the page's keyboard and keypad at once.
+    // Takes the page's keypad and its keyboard at once, the keys only while the page itself or
+    // the form has the focus.
     WebConsole();
     WebConsole(const WebConsole&) = delete;
     WebConsole& operator=(const WebConsole&) = delete;

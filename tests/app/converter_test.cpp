@@ -353,6 +353,28 @@ TEST(ConverterTest, FirstKeyAfterAResultRestoresColumn37WithTheTemplateDigit) {
     EXPECT_EQ(form.state().row, amps_row);
 }
 
+TEST(ConverterTest, EachResultIsCountedOnceAndSaidInWords) {
+    FormDriver form;
+    // Moving, deleting and the message line's steps are no results.
+    form.type("82B-+\r");
+    form.idle(polls_per_ticker_step);
+    EXPECT_EQ(form.converter().results_shown(), 0);
+    EXPECT_EQ(form.converter().last_result(), "");
+
+    form.type("82BC614E");
+    EXPECT_EQ(form.converter().results_shown(), 1);
+    EXPECT_EQ(form.converter().last_result(),
+              "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678");
+    form.type("\r25600000000");
+    EXPECT_EQ(form.converter().results_shown(), 2);
+    EXPECT_EQ(form.converter().last_result(), "BAD ESN!");
+    // The same ESN again is a result of its own.
+    form.type("\r\r82BC614E");
+    EXPECT_EQ(form.converter().results_shown(), 3);
+    EXPECT_EQ(form.converter().last_result(),
+              "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678");
+}
+
 TEST(ConverterTest, EscLeavesWithTheFarewellInTextMode) {
     FormDriver form;
     form.type("82B");

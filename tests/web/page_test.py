@@ -3,7 +3,10 @@
 """The converter's page in headless Chromium, against the headless console: the canvas after the
 same keys equals parvonite-screenshot's rendering, the tones scheduled on the AudioContext equal
 the tone queue's record, the message line shows the message file served beside the page, and Esc
-ends with the farewell and a control that starts again.
+ends with the farewell and a control that starts again. Under device emulation the screen is shown
+legibly on phones and whole on a large monitor; keys reach the form only from the page or the form;
+the accessibility tree holds the screen's text and announces each result once; the page runs
+under its Content-Security-Policy.
 
 Usage: page_test.py SITE_DIR SCREENSHOT_TOOL (run by CTest under Debian's /usr/bin/python3)."""
 
@@ -17,6 +20,7 @@ import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -28,8 +32,25 @@ POLLS_PER_STEP = 2000
 # Generous: these bound a loaded machine's wall clock, not the program's timing.
 WAIT_S = 20
 
-# Entries that the built-in messages do not hold, so that the page must have read this file.
-MESSAGES = b'First message from the served file\r\n"Second, with a comma"\r\n0\r\n'
+# Where the screen, the keypad and the link are, in CSS pixels, with the canvas's backing store,
+# how it is scaled, how far the page scrolls and the smallest keypad key.
+GEOMETRY = """
+const box = e => { const b = e.getBoundingClientRect();
+                   return {left: b.left, top: b.top, right: b.right, bottom: b.bottom,
+                           width: b.width, height: b.height}; };
+const canvas = document.getElementById('screen');
+const keys = [...document.querySelectorAll('#keypad button')].map(k => k.getBoundingClientRect());
+const root = document.documentElement;
+return {viewport: [root.clientWidth, root.clientHeight], canvas: box(canvas),
+        keypad: box(document.getElementById('keypad')), link: box(document.querySelector('a')),
+        backing: [canvas.width, canvas.height], rendering: getComputedStyle(canvas).imageRendering,
+        scroll: [root.scrollWidth, root.scrollHeight],
+        smallestKey: [Math.min(...keys.map(k => k.width)), Math.min(...keys.map(k => k.height))]};
+"""
+
+# Entries that the built-in messages do not hold, so that the page must have read this file; a
+# code page 437 pound sign (0x9c) among them.
+MESSAGES = b'First message from the served file: \x9c5\r\n"Second, with a comma"\r\n0\r\n'
 
 # The canvas's own pixels as RGB, with the page's counters, read in one task of the page so that
 # they belong together.
@@ -223,20 +244,64 @@ class PageTest(unittest.TestCase):
         self.assertLessEqual(polls, elapsed_ms + 1)
         self.assertGreaterEqual(polls, elapsed_ms - POLLS_PER_STEP - 1)
 
-    def test_screen_is_shown_at_the_largest_whole_multiple_that_fits(self):
-        size = self.driver.get_window_size()
-        try:
-            # Headless Chromium has one device pixel to the CSS pixel; the keypad takes ~120.
-            for width, height, scale in ((1500, 1400, 2), (900, 900, 1)):
-                self.driver.set_window_size(width, height)
-                self.wait_for(
-                    "const c = document.getElementById('screen');"
-                    "const box = c.getBoundingClientRect();"
-                    f"return box.width === {640 * scale} && box.height === {480 * scale} &&"
-                    "  box.bottom <= innerHeight && getComputedStyle(c).imageRendering === 'pixelated';",
-                    f"the screen at {scale}x in a {width} x {height} window")
-        finally:
-            self.driver.set_window_size(size["width"], size["height"])
+    def emulate(self, width, height, ratio, mobile):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
+
+    def test_screen_size_under_device_emulation(self):
+        # (viewport, device pixel ratio, mobile, what the screen must be in CSS pixels)
+        cases = (
+            ((360, 740), 3, True, lambda c: c["width"] >= 340),  # a phone upright
+            ((740, 360), 3, True, lambda c: c["height"] >= 300),  # on its side: keypad beside
+            ((1920, 1080), 1, False, lambda c: (c["width"], c["height"]) == (1280, 960)),
+            ((360, 740), 1, False, lambda c: True),  # a zoomed-out phone: whole, smoothed
+            ((900, 900), 1, False, lambda c: c["width"] >= 800),
+        )
+
+        def problems(g, width, height, ratio, wanted):
+            """What is wrong with the page's geometry g; nothing when it is right."""
+            found = []
+            canvas, keypad = g["canvas"], g["keypad"]
+            if g["viewport"] != [width, height]:
+                found.append("viewport")
+            if not wanted(canvas):
+                found.append("screen size")
+            if g["backing"] != [WIDTH, HEIGHT]:
+                found.append("backing store")
+            if abs(canvas["width"] / canvas["height"] - 4 / 3) > 0.01:
+                found.append("aspect")
+            # Nearest-neighbour from one device pixel per screen pixel on, smoothed below.
+            pixelated = canvas["width"] * ratio >= WIDTH
+            if g["rendering"] != ("pixelated" if pixelated else "auto"):
+                found.append("rendering")
+            # Everything on screen without scrolling, every key a touch target.
+            if g["scroll"][0] > width or g["scroll"][1] > height:
+                found.append("scrolls")
+            for name in ("canvas", "keypad", "link"):
+                box = g[name]
+                if not (box["left"] >= 0 and box["top"] >= 0 and box["right"] <= width and
+                        box["bottom"] <= height):
+                    found.append(f"{name} off screen")
+            if min(g["smallestKey"]) < 44:
+                found.append("key smaller than 44 x 44")
+            if width > height and keypad["left"] < canvas["right"]:
+                found.append("keypad not beside")
+            if width <= height and keypad["top"] < canvas["bottom"]:
+                found.append("keypad not below")
+            return found
+
+        for (width, height), ratio, mobile, wanted in cases:
+            with self.subTest(width=width, height=height, ratio=ratio):
+                self.emulate(width, height, ratio, mobile)
+                try:
+                    WebDriverWait(self.driver, WAIT_S, poll_frequency=0.05).until(
+                        lambda d: not problems(d.execute_script(GEOMETRY), width, height, ratio,
+                                               wanted))
+                except TimeoutException:
+                    g = self.driver.execute_script(GEOMETRY)
+                    self.fail(f"{problems(g, width, height, ratio, wanted)}: {g}")
+                self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_keys_before_any_gesture_sound_silently(self):
         # A script's key event is no user gesture: the page may not start its sound for it.
@@ -282,12 +347,180 @@ class PageTest(unittest.TestCase):
         self.wait_for("return Module.web.ended;", "the program to end")
         page, _, _ = self.assert_screen(["{esc}"], 1)
         self.assertTrue(page["ended"])
+        self.assertFalse(self.driver.find_element(By.ID, "keypad").is_displayed())
+        self.assertEqual(self.driver.find_element(By.ID, "screen-text").get_attribute(
+            "textContent"), "Chippety do dah!")
         self.assertTrue(again.is_displayed())
         self.assertEqual(again.text, "Start again")
         again.click()
         self.wait_for("return typeof Module !== 'undefined' && Module.web !== undefined && "
                       "!Module.web.ended && Module.web.waiting;", "the page to start again")
         self.assert_screen([], 0)
+
+    def focus(self, element_id):
+        self.driver.execute_script(f"document.getElementById('{element_id}').focus();")
+
+    def test_enter_on_the_focused_link_follows_it(self):
+        self.focus("convert-link")
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        WebDriverWait(self.driver, WAIT_S).until(
+            lambda d: d.current_url.endswith("/convert.html"), "the link to be followed")
+
+    def test_keys_reach_the_form_only_from_the_page_or_the_form(self):
+        # A focused keypad key is pressed once by Enter and once by Space, as any button.
+        self.focus("key-7")
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        self.wait_idle(1)
+        ActionChains(self.driver).send_keys(" ").perform()
+        self.wait_idle(2)
+        # A text field keeps what is typed into it.
+        self.driver.execute_script(
+            "const field = document.createElement('input'); field.id = 'field';"
+            "document.querySelector('main').append(field); field.focus();")
+        self.type_keys("5")
+        self.assertEqual(self.driver.find_element(By.ID, "field").get_attribute("value"), "5")
+        # The page itself and the form take the keys.
+        self.driver.execute_script("document.activeElement.blur();")
+        self.type_keys("1")
+        self.wait_idle(3)
+        self.focus("screen")
+        self.type_keys("2")
+        self.wait_idle(4)
+        self.assert_screen(["7712"], 4)
+
+    def test_focus_ring_shows_on_black(self):
+        def luminance(rgb):
+            channels = [c / 255 for c in rgb]
+            return sum(w * (c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4)
+                       for w, c in zip((0.2126, 0.7152, 0.0722), channels))
+
+        # Tab order from the page: the form, then the keypad's first key.
+        for element_id in ("screen", "key-1"):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            ring = self.driver.execute_script(
+                "const e = document.activeElement; const s = getComputedStyle(e);"
+                "return [e.id, s.outlineStyle, parseFloat(s.outlineWidth), s.outlineColor];")
+            self.assertEqual(ring[:2], [element_id, "solid"])
+            self.assertGreaterEqual(ring[2], 2, ring)
+            rgb = [int(v) for v in ring[3][ring[3].index("(") + 1:-1].split(",")[:3]]
+            # Against black, at least the 3:1 that marks a control's state.
+            self.assertGreaterEqual((luminance(rgb) + 0.05) / 0.05, 3, ring)
+
+    def accessibility_tree(self):
+        """The tree's nodes that a screen reader sees: role, name and the text below them."""
+        nodes = [n for n in self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+                 if not n.get("ignored")]
+        by_id = {n["nodeId"]: n for n in nodes}
+
+        def text(node):
+            if node.get("role", {}).get("value") == "StaticText":
+                return node.get("name", {}).get("value", "")
+            return "".join(text(by_id[c]) for c in node.get("childIds", []) if c in by_id)
+
+        return [{"id": n["nodeId"], "children": n.get("childIds", []),
+                 "role": n.get("role", {}).get("value"), "name": n.get("name", {}).get("value"),
+                 "description": n.get("description", {}).get("value"),
+                 "live": {p["name"]: p["value"].get("value")
+                          for p in n.get("properties", [])}.get("live"),
+                 "level": {p["name"]: p["value"].get("value")
+                           for p in n.get("properties", [])}.get("level"),
+                 "text": text(n)} for n in nodes]
+
+    def screen_reader_view(self):
+        """The form's node, the lines of the screen's text, and the live region's text."""
+        tree = self.accessibility_tree()
+        forms = [n for n in tree if n["role"] == "application"]
+        self.assertEqual(len(forms), 1, tree)
+        live = [n for n in tree if n["live"] == "polite"]
+        self.assertEqual(len(live), 1)
+        lines = [n["text"] for n in tree if n["role"] == "paragraph" and n["text"] and
+                 n["id"] not in live[0]["children"]]
+        return forms[0], lines, live[0]["text"], tree
+
+    def test_screen_readers_get_the_screen_as_text_and_each_result_once(self):
+        self.driver.execute_script(
+            "window.announced = 0; new MutationObserver(() => window.announced += 1)"
+            ".observe(document.getElementById('announce'), {childList: true});")
+        form, lines, said, tree = self.screen_reader_view()
+        self.assertEqual(form["name"], "ESN converter")
+        self.assertEqual([n["role"] for n in tree].count("main"), 1)
+        self.assertEqual([(n["role"], n["level"], n["name"]) for n in tree
+                          if n["role"] == "heading"], [("heading", 1, "ESN Parvonite")])
+        self.assertEqual(lines[:3], ["TACS ESN:00/00/00/00000", "HEX ESN:00000000",
+                                     "AMPS ESN:000/00000000"])
+        self.assertEqual(said, "")
+        self.assertFalse(any("needs a browser" in n["text"] for n in tree), "fallback text")
+        # The message line follows the screen, in the page's characters.
+        self.wait_for(f"return Module.web.polls >= {POLLS_PER_STEP};", "the first message")
+        _, lines, _, _ = self.screen_reader_view()
+        self.assertEqual(lines[3:], ["First message from the served file: \u00a35"])
+
+        steps = [
+            ("82BC614E", ["TACS ESN:14/05/06/33468", "HEX ESN:82BC614E", "AMPS ESN:130/12345678"],
+             "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678"),
+            ("\ue007" + "25600000000",
+             ["TACS ESN:00/00/00/04096", "HEX ESN:BAD ESN!", "AMPS ESN:016/00000000"], "BAD ESN!"),
+        ]
+        pressed = 0
+        for number, (keys, rows, result) in enumerate(steps, 1):
+            self.type_keys(keys)
+            pressed += len(keys)
+            self.wait_idle(pressed)
+            form, lines, said, _ = self.screen_reader_view()
+            self.assertEqual(lines[:3], rows, keys)
+            self.assertEqual(said, result, keys)
+            self.assertEqual(form["description"], " ".join(lines))
+            self.assertEqual(self.driver.execute_script("return window.announced;"), number,
+                             "one announcement a result, none a key")
+
+        # Message steps announce nothing.
+        self.wait_for(f"return Module.web.polls >= {2 * POLLS_PER_STEP};", "the second message")
+        _, lines, said, _ = self.screen_reader_view()
+        self.assertEqual(lines[3], "Second, with a comma")
+        self.assertEqual(said, "BAD ESN!")
+        self.assertEqual(self.driver.execute_script("return window.announced;"), 2)
+
+    def test_without_webassembly_only_the_fallback_shows(self):
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": "delete window.WebAssembly;"})
+        try:
+            self.driver.get(self.url)
+            fallback = self.driver.find_element(By.ID, "fallback")
+            self.assertTrue(fallback.is_displayed())
+            self.assertEqual(fallback.text,
+                             "The converter needs a browser with JavaScript and WebAssembly.")
+            for element_id in ("screen", "keypad"):
+                self.assertFalse(self.driver.find_element(By.ID, element_id).is_displayed())
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": script["identifier"]})
+        # The program's glue says why it stopped; nothing else complains.
+        errors = browser.page_errors(self.driver)
+        self.assertTrue(all("wasm" in e["message"] or "WebAssembly" in e["message"]
+                            for e in errors), errors)
+
+    def test_policy_refuses_inline_script_and_style(self):
+        description = self.driver.find_element(By.CSS_SELECTOR, "meta[name=description]")
+        self.assertGreater(len(description.get_attribute("content")), 50)
+        refused = self.driver.execute_script("""
+            window.inlineRan = false;
+            const refused = [];
+            document.addEventListener('securitypolicyviolation', e => refused.push(e.violatedDirective));
+            const script = document.createElement('script');
+            script.textContent = 'window.inlineRan = true;';
+            document.head.append(script);
+            const styled = document.createElement('p');
+            styled.innerHTML = '<span style="color: rgb(255, 0, 0)">x</span>';
+            document.querySelector('main').append(styled);
+            const color = getComputedStyle(styled.firstChild).color;
+            return new Promise(resolve => setTimeout(
+                () => resolve([window.inlineRan, color, refused.sort()]), 100));
+        """)
+        self.assertEqual(refused[0], False, "inline script ran")
+        self.assertNotEqual(refused[1], "rgb(255, 0, 0)", "inline style applied")
+        self.assertEqual(refused[2], ["script-src-elem", "style-src-attr"])
+        errors = browser.page_errors(self.driver)  # the refusals, reported by the browser
+        self.assertEqual(len(errors), 2, errors)
 
 
 if __name__ == "__main__":

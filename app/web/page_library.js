@@ -1,0 +1,70 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The program's side in the page beyond the console, linked in with --js-library: the message
+// file fetched from the page's folder, and the text of the form for screen readers.
+
+mergeInto(LibraryManager.library, {
+  // Fetches name from the page's folder, at most limit bytes of it (the reader stops there too):
+  // its size, with the bytes in *data (malloc'd), or -1 when the server has no such file.
+  page_fetch_file__deps: ['$Asyncify', 'malloc'],
+  page_fetch_file: function (name, limit, data) {
+    return Asyncify.handleAsync(async function () {
+      try {
+        const response = await fetch(UTF8ToString(name), {cache: 'no-cache'});
+        if (!response.ok || !response.body) {
+          return -1;
+        }
+        const reader = response.body.getReader();
+        const chunks = [];
+        let size = 0;
+        while (size < limit) {
+          const part = await reader.read();
+          if (part.done) {
+            break;
+          }
+          chunks.push(part.value);
+          size += part.value.length;
+        }
+        if (size >= limit) {
+          reader.cancel().catch(function () {});
+          size = limit;
+        }
+        const bytes = _malloc(Math.max(size, 1));
+        let at = 0;
+        for (const chunk of chunks) {
+          const n = Math.min(chunk.length, size - at);
+          HEAPU8.set(chunk.subarray(0, n), bytes + at);
+          at += n;
+        }
+        HEAPU32[data >> 2] = bytes;
+        return size;
+      } catch (e) {
+        return -1; // offline, or refused: the built-in messages
+      }
+    });
+  },
+
+  // The screen as text, one paragraph a line that is not empty (UTF-8, each line ending in '\n'),
+  // in the page's visually hidden copy of the screen that screen readers read.
+  page_show_text: function (text) {
+    const box = document.getElementById('screen-text');
+    const lines = UTF8ToString(text).split('\n').filter(function (line) {
+      return line !== '';
+    });
+    const paragraphs = lines.map(function (line) {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    });
+    box.replaceChildren.apply(box, paragraphs);
+  },
+
+  // Says text once through the polite live region. A new node each time, so that the same result
+  // twice is announced twice.
+  page_announce: function (text) {
+    const region = document.getElementById('announce');
+    const p = document.createElement('p');
+    p.textContent = UTF8ToString(text);
+    region.replaceChildren(p);
+  }
+});
