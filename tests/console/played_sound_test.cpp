@@ -283,9 +283,9 @@ TYPED_TEST(PlayedSound, PlaysBothLevelsAtAQuarterOfFullScaleAndEveryToneToTheSam
     EXPECT_EQ(found.back().length, samples_of(0.05)) << all;
 }
 
-// The first completion tone, then the second queued from the device's own thread the moment the
-// device reaches the edge: right after the last period is written, while it plays out, when
-// the server's reply to the drain comes, and once it has stopped.
+// A tone, then a short one queued from the device's own thread the moment the device reaches
+// the edge: right after the last period is written, while it plays out, when the server's reply
+// to the drain comes, and once it has stopped. Short, so that it is written all at once.
 TYPED_TEST(PlayedSound, AToneQueuedAtAnEdgeOfTheRunSoundsWholeAndInOrder) {
     auto& sound = *this->sound_;
     std::vector<Edge> edges{Edge::written, Edge::draining, Edge::rested};
@@ -300,7 +300,7 @@ TYPED_TEST(PlayedSound, AToneQueuedAtAnEdgeOfTheRunSoundsWholeAndInOrder) {
         std::atomic<bool> fired{false};
         sound.watch_edges([&](Edge reached) {
             if (reached == edge && !fired.exchange(true)) {
-                queue.play_tone(2000, 3);
+                queue.play_tone(2000, 0.1);
             }
         });
         const int runs_before = sound.runs();
@@ -319,7 +319,7 @@ TYPED_TEST(PlayedSound, AToneQueuedAtAnEdgeOfTheRunSoundsWholeAndInOrder) {
         EXPECT_NEAR(first.freq_hz, 1000, 10) << all;
         EXPECT_NEAR(second.freq_hz, 2000, 20) << all;
         EXPECT_EQ(first.length, samples_of(2)) << all;
-        EXPECT_EQ(second.length, samples_of(3)) << all;
+        EXPECT_EQ(second.length, samples_of(0.1)) << all;
         ASSERT_EQ(kept.tones.size(), 2U);
         if (edge == Edge::written || edge == Edge::draining) {
             // Still in the run: the tones keep the queue's spacing, but none starts within what
