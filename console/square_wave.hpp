@@ -110,8 +110,8 @@ class RestingDevice : public SoundDevice {
         replied,  // the server has said that all is played (the sound server's stream only)
         rested,   // the device has stopped
     };
-    // For tests: calls hook on the device's own thread whenever it reaches an edge, at a point
-    // where hook may queue tones.
+    // For tests: calls hook whenever the device reaches an edge, on the thread that reaches it
+    // (the device's own, or one queueing a tone), at a point where hook may queue tones.
     virtual void watch_edges(std::function<void(Edge)> hook) = 0;
 
   private:
