@@ -322,15 +322,20 @@ TYPED_TEST(PlayedSound, AToneQueuedAtAnEdgeOfTheRunSoundsWholeAndInOrder) {
         EXPECT_EQ(second.length, samples_of(0.1)) << all;
         ASSERT_EQ(kept.tones.size(), 2U);
         if (edge == Edge::written || edge == Edge::draining) {
-            // Still in the run: the tones keep the queue's spacing, but none starts within what
-            // was written already, the PCM's whole periods.
+            // Still in the run: never within what was written already (the PCM's whole
+            // periods), and never later than the queue has it. The run's start is mapped a
+            // moment after the first tone was queued, which can only bring the second nearer.
             const std::int64_t period = this->kind_->period();
             ASSERT_GT(period, 0);
             const std::int64_t written = (first.length + period - 1) / period * period;
             const std::int64_t spacing = samples_in(kept.tones[1].start - kept.tones[0].start);
-            EXPECT_NEAR(second.start - first.start, std::max(spacing, written), 1)
-                << "queued " << spacing << " samples after the first\n"
-                << all;
+            const std::int64_t offset = second.start - first.start;
+            const std::string queued = "queued " + std::to_string(spacing) + " samples after\n";
+            EXPECT_GE(offset, written) << queued << all;
+            EXPECT_LE(offset, std::max(spacing, written) + 1) << queued << all;
+            if (kept.tones[1].start == kept.tones[0].end()) {
+                EXPECT_EQ(offset, written) << "queued to follow on directly\n" << all;
+            }
         } else {
             EXPECT_GE(second.start, first.start + first.length) << all;
         }
