@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 
 namespace console {
@@ -101,6 +102,17 @@ class RestingDevice : public SoundDevice {
     [[nodiscard]] virtual bool playing() const = 0;
     // Runs of tones started since it opened.
     [[nodiscard]] virtual int runs() const = 0;
+
+    // The edges of a run, where a tone queued at the wrong moment could be cut or lost.
+    enum class Edge {
+        written,  // the last sample scheduled has gone to the device
+        draining, // the device is still playing what was written
+        replied,  // the server has said that all is played (the sound server's stream only)
+        rested,   // the device has stopped
+    };
+    // For tests: calls hook whenever the device reaches an edge, on the thread that reaches it
+    // (the device's own, or one queueing a tone), at a point where hook may queue tones.
+    virtual void watch_edges(std::function<void(Edge)> hook) = 0;
 
   private:
     SteadyClock clock_;

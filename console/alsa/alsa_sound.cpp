@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ struct AlsaSound::State {
     void wait_played(std::unique_lock<std::mutex>& lock);
     void rest(std::unique_lock<std::mutex>& lock);
     void fail();
+    void reach(std::unique_lock<std::mutex>& lock, Edge edge);
 
     [[nodiscard]] bool scheduled() const { return tones.scheduled(); }
 
@@ -44,6 +46,7 @@ struct AlsaSound::State {
     bool drop = false; // stop() asks for what the PCM holds to go
     bool quit = false;
     bool failed = false; // the PCM has failed for good: tones keep their time, silently
+    std::function<void(Edge)> edge_hook;
 };
 
 namespace {
@@ -100,6 +103,9 @@ void AlsaSound::State::run() {
             continue;
         case Written::all:
             break;
+        }
+        if (!scheduled() && !drop && !quit) {
+            reach(lock, Edge::written);
         }
         if (!scheduled() && !drop && !quit) {
             wait_played(lock);
@@ -177,6 +183,7 @@ void AlsaSound::State::wait_played(std::unique_lock<std::mutex>& lock) {
         if (frames <= 0 || std::chrono::steady_clock::now() >= until) {
             break;
         }
+        reach(lock, Edge::draining);
         const auto left = tones.synth().to_duration(frames) + milliseconds(1);
         if (wake.wait_for(lock, left, [this] { return quit || drop || scheduled(); })) {
             return;
@@ -197,6 +204,18 @@ void AlsaSound::State::rest(std::unique_lock<std::mutex>& lock) {
     if (!ok) {
         fail();
     }
+    reach(lock, Edge::rested);
+}
+
+// The hook runs with the lock released, so that it may queue tones.
+void AlsaSound::State::reach(std::unique_lock<std::mutex>& lock, Edge edge) {
+    if (!edge_hook) {
+        return;
+    }
+    const auto hook = edge_hook;
+    lock.unlock();
+    hook(edge);
+    lock.lock();
 }
 
 void AlsaSound::State::fail() {
@@ -235,6 +254,11 @@ void AlsaSound::stop() {
         s.drop = true;
     }
     s.wake.notify_all();
+}
+
+void AlsaSound::watch_edges(std::function<void(Edge)> hook) {
+    const std::lock_guard lock(state_->mutex);
+    state_->edge_hook = std::move(hook);
 }
 
 bool AlsaSound::playing() const {

@@ -5,6 +5,7 @@
 #include "console/square_wave.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <pulse/pulseaudio.h>
 #include <span>
 
@@ -25,21 +26,39 @@ struct PulseSound::State {
     // part of what was written.
     std::uint64_t writes = 0;
     std::uint64_t writes_at_drain = 0;
+    std::function<void(Edge)> edge_hook;
 };
 
 namespace {
 
-// Holds libpulse's lock for the thread that is not the library's own.
+// Holds libpulse's lock, which libpulse's own thread holds already whenever it runs our code.
 class LoopLock {
   public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop); }
+    explicit LoopLock(pa_threaded_mainloop* loop)
+        : loop_(pa_threaded_mainloop_in_thread(loop) != 0 ? nullptr : loop) {
+        if (loop_ != nullptr) {
+            pa_threaded_mainloop_lock(loop_);
+        }
+    }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    ~LoopLock() {
+        if (loop_ != nullptr) {
+            pa_threaded_mainloop_unlock(loop_);
+        }
+    }
 
   private:
     pa_threaded_mainloop* loop_;
 };
+
+// With libpulse's lock held, which is taken again by a hook that queues a tone.
+void reach(PulseSound::State& s, RestingDevice::Edge edge) {
+    if (s.edge_hook) {
+        const auto hook = s.edge_hook;
+        hook(edge);
+    }
+}
 
 void unref(pa_operation* operation) {
     if (operation != nullptr) {
@@ -61,6 +80,7 @@ void drain_when_written(PulseSound::State& s) {
     s.draining = true;
     s.writes_at_drain = s.writes;
     unref(pa_stream_drain(s.stream, drained, &s));
+    reach(s, RestingDevice::Edge::draining);
 }
 
 // Writes as much of what is scheduled as the server takes now, and no more: silence after the
@@ -69,6 +89,7 @@ void write_ahead(PulseSound::State& s) {
     if (!stream_ready(s)) {
         return;
     }
+    bool wrote = false;
     for (;;) {
         const std::int64_t left = s.tones.synth().scheduled_end() - s.tones.synth().position();
         const std::size_t writable = pa_stream_writable_size(s.stream);
@@ -92,6 +113,10 @@ void write_ahead(PulseSound::State& s) {
             break;
         }
         ++s.writes;
+        wrote = true;
+    }
+    if (wrote && !s.tones.scheduled()) {
+        reach(s, RestingDevice::Edge::written);
     }
     drain_when_written(s);
 }
@@ -100,6 +125,7 @@ void write_ahead(PulseSound::State& s) {
 
 void drained(pa_stream* /*stream*/, int /*success*/, void* userdata) {
     auto& s = *static_cast<PulseSound::State*>(userdata);
+    reach(s, RestingDevice::Edge::replied);
     s.draining = false;
     // A drain that failed is taken as done: corking then may cut what the server still holds,
     // where asking again could go on for ever.
@@ -113,6 +139,7 @@ void drained(pa_stream* /*stream*/, int /*success*/, void* userdata) {
     if (!s.tones.scheduled()) {
         unref(pa_stream_cork(s.stream, 1, nullptr, nullptr));
         s.tones.rest();
+        reach(s, RestingDevice::Edge::rested);
     }
 }
 
@@ -199,6 +226,11 @@ void PulseSound::stop() {
         unref(pa_stream_flush(s.stream, nullptr, nullptr));
         drain_when_written(s);
     }
+}
+
+void PulseSound::watch_edges(std::function<void(Edge)> hook) {
+    const LoopLock lock(state_->loop);
+    state_->edge_hook = std::move(hook);
 }
 
 bool PulseSound::playing() const {

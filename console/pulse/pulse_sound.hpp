@@ -29,6 +29,7 @@ class PulseSound final : public RestingDevice {
 
     void tone_queued(const Tone& tone) override;
     void stop() override;
+    void watch_edges(std::function<void(Edge)> hook) override;
 
     [[nodiscard]] bool playing() const override;
     [[nodiscard]] int runs() const override;

@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
       // Tones start this far after they were queued, so that none is scheduled in the past.
       lead: 0.02,
       tones: [],
+      lastStop: 0, // where the last scheduled tone ends
       playing: new Set(),
       wake: null,
       waiting: false,
@@ -100,10 +101,14 @@ mergeInto(LibraryManager.library, {
     const at = context.currentTime;
     let start = start_s - w.offset + w.lead;
     let stop = stop_s - w.offset + w.lead;
-    if (start < at) { // never in the context's past: that would cut the tone short
-      stop += at - start;
-      start = at;
+    // Never in the context's past, which would cut the tone short, and never before the tone
+    // ahead of it ends, which a late tone moved on would otherwise overlap.
+    const floor = Math.max(at, w.lastStop);
+    if (start < floor) {
+      stop += floor - start;
+      start = floor;
     }
+    w.lastStop = stop;
     const osc = context.createOscillator();
     osc.type = 'square';
     osc.frequency.value = freq_hz;
@@ -141,6 +146,7 @@ mergeInto(LibraryManager.library, {
       osc.disconnect();
     });
     w.playing.clear();
+    w.lastStop = 0;
   },
 
   // Resolves after ms, or at once when a key comes (web_console_wake). The program yields to the

@@ -1,0 +1,345 @@
+// SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What the resting devices really play, measured on what came out of them: the sound server's
+// stream on the private server's pipe sink, and the ALSA PCM on a recording PCM that plays in
+// real time as a card does and discards what a stop leaves unplayed (recording_pcm.cpp). The
+// square wave's two levels are a quarter of full scale, every tone lasts its exact count of
+// samples, a tone queued at an edge of a run sounds whole and in order, and once all is played
+// the device rests: the PCM stopped with nothing left to play, the stream corked.
+
+#include "console/alsa/alsa_sound.hpp"
+#include "console/pulse/pulse_sound.hpp"
+#include "console/square_wave.hpp"
+#include "pulse_server.hpp"
+#include "support/temp_dir.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using console::RestingDevice;
+using console::tone_duration;
+using console::ToneQueue;
+using console::testing::describe;
+using console::testing::find_tones;
+using console::testing::MeasuredTone;
+using console::testing::PulseServer;
+using std::chrono::milliseconds;
+using test_support::TempDir;
+using Edge = RestingDevice::Edge;
+
+constexpr int rate = 48000;
+// A quarter of full scale, the figure itself rather than the devices' constant.
+constexpr int level = 8192;
+// Bounds a loaded machine's wall clock; no result depends on it.
+const auto wait_limit = std::chrono::seconds(10);
+
+// A time on the queue's clock in samples, rounded to the nearest.
+std::int64_t samples_in(console::Duration d) {
+    return (d.count() * rate + 500'000'000) / 1'000'000'000;
+}
+
+// How many samples a tone of the given length lasts.
+std::int64_t samples_of(double length) {
+    return samples_in(tone_duration(length));
+}
+
+// Passes tones on to the device and keeps them as queued, whichever thread queues them.
+class KeptTones final : public console::AudioSink {
+  public:
+    explicit KeptTones(console::AudioSink& device) : device_(device) {}
+    void tone_queued(const console::Tone& tone) override {
+        tones.push_back(tone);
+        device_.tone_queued(tone);
+    }
+    void stop() override { device_.stop(); }
+
+    std::vector<console::Tone> tones;
+
+  private:
+    console::AudioSink& device_;
+};
+
+bool wait_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + wait_limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+// Every sample is silence or one of the two levels, and both levels occur.
+std::string wrong_levels(const std::vector<std::int16_t>& samples) {
+    std::ostringstream out;
+    bool high = false;
+    bool low = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        high = high || samples[i] == level;
+        low = low || samples[i] == -level;
+        if (samples[i] != 0 && samples[i] != level && samples[i] != -level) {
+            out << "sample " << i << " is " << samples[i] << "\n";
+            return out.str();
+        }
+    }
+    if (!high || !low) {
+        out << "no sample at +" << level << (high ? "" : " (none high)")
+            << (low ? "" : " (none low)");
+    }
+    return out.str();
+}
+
+// The sound server's stream; what it plays comes out of the server's pipe sink.
+class ServerStream {
+  public:
+    using Device = console::PulseSound;
+    static constexpr bool has_server = true;
+
+    explicit ServerStream(const TempDir& dir) : server_(dir.path()) {}
+    [[nodiscard]] std::string trouble() const {
+        return server_.ok() ? "" : "the sound server did not start: " + server_.log();
+    }
+    std::unique_ptr<Device> open() {
+        ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
+        auto device = console::open_pulse_sound("parvonite-test");
+        ::unsetenv("PULSE_SERVER");
+        return device;
+    }
+    // Writes go to the server as they are scheduled, not in periods.
+    [[nodiscard]] std::int64_t period() const { return 1; }
+    // Once `tones` tones have played and some silence after them: the sink plays on.
+    std::vector<std::int16_t> played(std::size_t tones) {
+        std::vector<std::int16_t> samples;
+        wait_until([&] {
+            samples = server_.played();
+            const auto found = find_tones(samples, rate);
+            return found.size() >= tones && found.back().start + found.back().length + rate / 20 <
+                                                static_cast<std::int64_t>(samples.size());
+        });
+        return samples;
+    }
+    // What keeps the device from resting; empty once the server holds the stream corked.
+    std::string unrest() const {
+        const std::string inputs = server_.pactl({"list", "sink-inputs"}).out;
+        return inputs.find("Corked: yes") != std::string::npos ? "" : "not corked:\n" + inputs;
+    }
+
+  private:
+    PulseServer server_;
+};
+
+// The ALSA PCM on the recording PCM, named in an ALSA configuration of the test's own.
+class AlsaRecording {
+  public:
+    using Device = console::AlsaSound;
+    static constexpr bool has_server = false;
+
+    explicit AlsaRecording(const TempDir& dir) : played_(dir / "played"), events_(dir / "events") {
+        const std::string config = dir.write(
+            "asound.conf", "pcm_type.recording { lib \"" PARVONITE_RECORDING_PCM "\" }\n"
+                           "pcm.recording { type recording played \"" +
+                               played_.string() + "\" events \"" + events_.string() + "\" }\n");
+        ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    }
+    AlsaRecording(const AlsaRecording&) = delete;
+    AlsaRecording& operator=(const AlsaRecording&) = delete;
+    ~AlsaRecording() { ::unsetenv("ALSA_CONFIG_PATH"); }
+
+    [[nodiscard]] std::string trouble() const { return ""; }
+    static std::unique_ptr<Device> open() { return console::open_alsa_sound("recording"); }
+    // The PCM's period, as it was set up.
+    [[nodiscard]] std::int64_t period() const {
+        for (const auto& line : events()) {
+            std::istringstream in(line);
+            std::string word;
+            std::int64_t frames = 0;
+            if (in >> word >> frames && word == "params") {
+                return frames;
+            }
+        }
+        return 0;
+    }
+    // Everything up to the PCM's last stop: it records nothing while it is stopped.
+    std::vector<std::int16_t> played(std::size_t /*tones*/) const {
+        return console::testing::read_samples(played_);
+    }
+    std::string unrest() const {
+        const auto lines = events();
+        std::istringstream last(lines.empty() ? "" : lines.back());
+        std::string word;
+        std::int64_t frame = 0;
+        std::int64_t discarded = 0;
+        if (!(last >> word >> frame) || word != "stop") {
+            return "the PCM runs: " + (lines.empty() ? std::string("no events") : lines.back());
+        }
+        last >> discarded;
+        return discarded == 0
+                   ? ""
+                   : "the stop discarded " + std::to_string(discarded) + " frames still to play";
+    }
+
+  private:
+    [[nodiscard]] std::vector<std::string> events() const {
+        std::ifstream in(events_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::filesystem::path played_;
+    std::filesystem::path events_;
+};
+
+template <typename Kind>
+class PlayedSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kind_ = std::make_unique<Kind>(dir_);
+        ASSERT_EQ(kind_->trouble(), "");
+        sound_ = kind_->open();
+        ASSERT_NE(sound_, nullptr) << "the device did not open";
+    }
+    void TearDown() override {
+        sound_.reset();
+        kind_.reset();
+    }
+
+    // Waits until the device rests, seen from inside and from outside.
+    void expect_resting() {
+        EXPECT_TRUE(wait_until([&] { return !sound_->playing(); }))
+            << "the device still plays long after its last tone";
+        EXPECT_TRUE(wait_until([&] { return kind_->unrest().empty(); })) << kind_->unrest();
+    }
+
+    // The tones played since `skip` were found, once there are `count` of them.
+    std::vector<MeasuredTone> tones_after(std::size_t skip, std::size_t count, std::string& all) {
+        const auto samples = kind_->played(skip + count);
+        auto found = find_tones(samples, rate);
+        all = describe(found, rate) + wrong_levels(samples);
+        EXPECT_EQ(wrong_levels(samples), "");
+        found.erase(found.begin(),
+                    found.begin() + static_cast<std::ptrdiff_t>(std::min(skip, found.size())));
+        return found;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Kind> kind_;
+    std::unique_ptr<typename Kind::Device> sound_;
+};
+
+class KindNames {
+  public:
+    template <typename Kind>
+    static std::string GetName(int /*index*/) {
+        return std::is_same_v<Kind, ServerStream> ? "ServerStream" : "AlsaRecording";
+    }
+};
+
+using Kinds = ::testing::Types<ServerStream, AlsaRecording>;
+TYPED_TEST_SUITE(PlayedSound, Kinds, KindNames);
+
+// A run of tones of several lengths and pitches, then a run of one tone shorter than a period,
+// which the PCM starts, and must play out, with its first write.
+TYPED_TEST(PlayedSound, PlaysBothLevelsAtAQuarterOfFullScaleAndEveryToneToTheSample) {
+    auto& sound = *this->sound_;
+    ToneQueue queue{sound, sound};
+    const struct {
+        int freq_hz;
+        double length;
+    } run[] = {{875, 0.5}, {1750, 0.5}, {100, 5}, {1000, 2}, {2000, 3}};
+    for (const auto& tone : run) {
+        queue.play_tone(tone.freq_hz, tone.length);
+    }
+    this->expect_resting();
+    queue.play_tone(3000, 0.05);
+    EXPECT_EQ(sound.runs(), 2);
+    this->expect_resting();
+
+    std::string all;
+    const auto found = this->tones_after(0, std::size(run) + 1, all);
+    ASSERT_EQ(found.size(), std::size(run) + 1) << all;
+    for (std::size_t i = 0; i < std::size(run); ++i) {
+        EXPECT_NEAR(found[i].freq_hz, run[i].freq_hz, 0.01 * run[i].freq_hz) << i << "\n" << all;
+        EXPECT_EQ(found[i].length, samples_of(run[i].length)) << i << "\n" << all;
+        if (i > 0) {
+            EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << i << "\n" << all;
+        }
+    }
+    EXPECT_NEAR(found.back().freq_hz, 3000, 30) << all;
+    EXPECT_EQ(found.back().length, samples_of(0.05)) << all;
+}
+
+// A tone, then a short one queued from the device's own thread the moment the device reaches
+// the edge: right after the last period is written, while it plays out, when the server's reply
+// to the drain comes, and once it has stopped. Short, so that it is written all at once.
+TYPED_TEST(PlayedSound, AToneQueuedAtAnEdgeOfTheRunSoundsWholeAndInOrder) {
+    auto& sound = *this->sound_;
+    std::vector<Edge> edges{Edge::written, Edge::draining, Edge::rested};
+    if (TypeParam::has_server) {
+        edges.push_back(Edge::replied);
+    }
+    std::size_t tones_before = 0;
+    for (const Edge edge : edges) {
+        SCOPED_TRACE("edge " + std::to_string(static_cast<int>(edge)));
+        KeptTones kept{sound};
+        ToneQueue queue{sound, kept};
+        std::atomic<bool> fired{false};
+        sound.watch_edges([&](Edge reached) {
+            if (reached == edge && !fired.exchange(true)) {
+                queue.play_tone(2000, 0.1);
+            }
+        });
+        const int runs_before = sound.runs();
+        queue.play_tone(1000, 2);
+        EXPECT_TRUE(wait_until([&] { return fired.load(); })) << "the edge was never reached";
+        this->expect_resting();
+        sound.watch_edges(nullptr);
+        EXPECT_EQ(sound.runs() - runs_before, edge == Edge::rested ? 2 : 1);
+
+        std::string all;
+        const auto found = this->tones_after(tones_before, 2, all);
+        ASSERT_EQ(found.size(), 2U) << all;
+        tones_before += 2;
+        const MeasuredTone& first = found[0];
+        const MeasuredTone& second = found[1];
+        EXPECT_NEAR(first.freq_hz, 1000, 10) << all;
+        EXPECT_NEAR(second.freq_hz, 2000, 20) << all;
+        EXPECT_EQ(first.length, samples_of(2)) << all;
+        EXPECT_EQ(second.length, samples_of(0.1)) << all;
+        ASSERT_EQ(kept.tones.size(), 2U);
+        if (edge == Edge::written || edge == Edge::draining) {
+            // Still in the run: never within what was written already (the PCM's whole
+            // periods), and never later than the queue has it. The run's start is mapped a
+            // moment after the first tone was queued, which can only bring the second nearer.
+            const std::int64_t period = this->kind_->period();
+            ASSERT_GT(period, 0);
+            const std::int64_t written = (first.length + period - 1) / period * period;
+            const std::int64_t spacing = samples_in(kept.tones[1].start - kept.tones[0].start);
+            const std::int64_t offset = second.start - first.start;
+            const std::string queued = "queued " + std::to_string(spacing) + " samples after\n";
+            EXPECT_GE(offset, written) << queued << all;
+            EXPECT_LE(offset, std::max(spacing, written) + 1) << queued << all;
+            if (kept.tones[1].start == kept.tones[0].end()) {
+                EXPECT_EQ(offset, written) << "queued to follow on directly\n" << all;
+            }
+        } else {
+            EXPECT_GE(second.start, first.start + first.length) << all;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The converter's page in headless Chromium when its main thread is held while tones are queued:
+a tone whose start has passed by the time it is scheduled still sounds for its whole length, and
+the tones after it follow it without overlap.
+
+The test wraps the page's AudioContext before any of the page's scripts run, so that it sees only
+what the page asks of the Web Audio API: every oscillator's start and stop, and when the context
+really starts it (an oscillator started in the context's past starts at once). The hold is made
+in the context's clock: once armed, the next read of currentTime holds the thread for longer than
+the page's lead before it returns the time it read, as when the page stalls between reading its
+clock and scheduling the tone.
+
+Usage: tone_stall_test.py SITE_DIR (run by CTest under Debian's /usr/bin/python3)."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+SITE_DIR = None
+# Generous: these bound a loaded machine's wall clock, not the page's timing.
+WAIT_S = 20
+# The hold before each read of the clock: the page reads it at least twice between queueing a
+# tone and scheduling it, which then puts the tone's start 2 * 40 - 20 ms (its lead) or more
+# into the context's past.
+HOLD_MS = 40
+
+
+
+def tone_s(length):
+    """How long the tone queue makes a tone of the given length: u + u // 2 timer periods."""
+    u = round(length * 22)
+    return (u + u // 2) * 2048 / 1193180
+
+
+# The tones an entry's last digit plays: its key tone and the two completion tones.
+KEY_TONE_S, FIRST_DONE_S, SECOND_DONE_S = tone_s(0.5), tone_s(2), tone_s(3)
+
+WRAP_AUDIO = """
+(() => {
+  const proto = BaseAudioContext.prototype;
+  const clock = Object.getOwnPropertyDescriptor(proto, 'currentTime').get;
+  const log = [];
+  let hold = {after: -1, ms: 0};
+  let holdMs = 0;
+  window.toneLog = log;
+  // From the start of oscillator `after` (counted from 1) to that of the next, the page's thread
+  // is held for ms before each read of the clock: whatever the page read before has passed by
+  // that much, as when the page stalls between reading its clock and scheduling a tone.
+  window.holdClock = (after, ms) => { hold = {after, ms}; };
+  Object.defineProperty(proto, 'currentTime', {
+    configurable: true,
+    get() {
+      const until = performance.now() + holdMs;
+      while (performance.now() < until) {
+        // held: nothing else of the page runs
+      }
+      return clock.call(this);
+    }
+  });
+  const createOscillator = proto.createOscillator;
+  proto.createOscillator = function() {
+    const osc = createOscillator.call(this);
+    const context = this;
+    const start = osc.start;
+    const stop = osc.stop;
+    let entry = null;
+    osc.start = function(when = 0) {
+      // An oscillator started in the context's past starts at once.
+      entry = {freq: osc.frequency.value, when, played: Math.max(when, clock.call(context)),
+               stop: null, rate: context.sampleRate};
+      log.push(entry);
+      holdMs = log.length === hold.after ? hold.ms : 0;
+      return start.apply(osc, arguments);
+    };
+    osc.stop = function(when = 0) {
+      if (entry !== null && entry.stop === null) {
+        entry.stop = Math.max(when, clock.call(context));
+      }
+      return stop.apply(osc, arguments);
+    };
+    return osc;
+  };
+})();
+"""
+
+
+class ToneStallTest(unittest.TestCase):
+    tones = None  # what the page played, once for every test
+    errors = []
+
+    @classmethod
+    def setUpClass(cls):
+        cls._tmp = tempfile.TemporaryDirectory()
+        cls.site = os.path.join(cls._tmp.name, "site")
+        shutil.copytree(SITE_DIR, cls.site)
+        cls._server = browser.serve(cls.site)
+        cls.url, _ = cls._server.__enter__()
+        cls.driver = browser.start_chromium(os.path.join(cls._tmp.name, "profile"))
+        cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WRAP_AUDIO})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls._server.__exit__(None, None, None)
+        cls._tmp.cleanup()
+
+    @classmethod
+    def wait_for(cls, script, what):
+        WebDriverWait(cls.driver, WAIT_S, poll_frequency=0.02).until(
+            lambda d: d.execute_script(script), what)
+
+    @classmethod
+    def wait_idle(cls, pressed):
+        cls.wait_for("return typeof Module !== 'undefined' && Module.web !== undefined && "
+                     f"Module.web.pressed === {pressed} && Module.web.waiting;",
+                     f"the page to take {pressed} keys and wait")
+
+    @classmethod
+    def wait_silent(cls):
+        """Until every tone the page started has ended on the context's clock."""
+        cls.wait_for("const c = Module.web.audio; return window.toneLog.every("
+                     "t => t.stop !== null && t.stop < c.currentTime);", "the tones to end")
+
+    @classmethod
+    def play_entry_with_a_stall(cls):
+        """The tones of an entry's last digit, with the page held after its key tone started."""
+        cls.driver.get(cls.url)
+        cls.wait_idle(0)
+        cls.driver.find_element(By.ID, "screen").click()  # the gesture that lets sound run
+        cls.wait_for("return Module.web.audio !== null && Module.web.audio.state === 'running';",
+                     "the AudioContext to run")
+        ActionChains(cls.driver).send_keys("82bc614").perform()
+        cls.wait_idle(7)
+        cls.wait_silent()
+        before = cls.driver.execute_script("return window.toneLog.length;")
+        # The eighth digit completes the entry: its key tone, then the two completion tones,
+        # queued together once the key tone has started; the page is held while it queues them.
+        cls.driver.execute_script(f"window.holdClock({before + 1}, {HOLD_MS});")
+        ActionChains(cls.driver).send_keys("e").perform()
+        cls.wait_idle(8)
+        cls.wait_silent()
+        cls.errors = browser.page_errors(cls.driver)
+        return cls.driver.execute_script("return window.toneLog;")[before:]
+
+    def setUp(self):
+        if ToneStallTest.tones is None:
+            ToneStallTest.tones = self.play_entry_with_a_stall()
+        self.assertEqual(self.errors, [])
+        self.shown = "\n".join(f"{t['freq']:.0f} Hz asked at {t['when']:.4f}, played "
+                               f"{t['played']:.4f} to {t['stop']:.4f}" for t in self.tones)
+        self.assertEqual([round(t["freq"]) for t in self.tones][1:], [1000, 2000], self.shown)
+        self.key, self.first, self.second = self.tones
+        # The first completion tone was queued to follow the key tone directly.
+        self.assertGreater(self.first["played"], self.key["stop"] + 0.01,
+                           "the hold did not make the first completion tone late:\n" + self.shown)
+        # An oscillator starts on a render quantum: it may begin that much after it was asked to.
+        self.quantum = 128 / self.key["rate"] + 1e-6
+
+    def test_a_tone_whose_start_passed_sounds_whole(self):
+        for tone, length in ((self.key, KEY_TONE_S), (self.first, FIRST_DONE_S),
+                             (self.second, SECOND_DONE_S)):
+            with self.subTest(freq=tone["freq"]):
+                self.assertAlmostEqual(tone["stop"] - tone["played"], length, delta=self.quantum,
+                                       msg="a tone did not sound whole:\n" + self.shown)
+        self.assertGreaterEqual(self.first["played"], self.key["stop"] - 1e-6, self.shown)
+
+    # The tones queued behind a late one start where it ends, not where they were first meant to.
+    def test_the_tone_after_the_late_one_follows_it(self):
+        self.assertGreaterEqual(self.second["played"], self.first["stop"] - 1e-6,
+                                "the tone after the late one overlaps it:\n" + self.shown)
+        self.assertAlmostEqual(self.second["played"], self.first["stop"], delta=self.quantum,
+                               msg="a gap after the late tone:\n" + self.shown)
+
+
+if __name__ == "__main__":
+    SITE_DIR = os.path.abspath(sys.argv[1])
+    browser.require_site(SITE_DIR, "index.html")
+    unittest.main(argv=sys.argv[:1], verbosity=2)
