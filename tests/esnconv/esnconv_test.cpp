@@ -6,6 +6,8 @@
 #include "esn/ids.hpp"
 #include "run_process.hpp"
 
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -37,7 +39,8 @@ ProcessResult python(const std::string& code, const std::string& input) {
 
 const std::string csv_header =
     "line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,meid_hex,"
-    "meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error\n";
+    "meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error,imei,tac,imei_serial,"
+    "software_version,source\n";
 
 TEST(Esnconv, TextForArguments) {
     const ProcessResult result = esnconv({"82BC614E", "A10000009296F2", "0x80ffffff"});
@@ -77,17 +80,17 @@ const std::string mixed_input = "82BC614E\r\n"
 TEST(Esnconv, CsvFromStandardInputKeepsLineNumbers) {
     const ProcessResult result = esnconv({"--format", "csv"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 4: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.err, "esnconv: line 4: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(result.out,
               csv_header +
                   "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                  "\"14/05/06/33468\",130,,,,,,\n"
-                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"G is not a hex digit\"\n"
+                  "\"14/05/06/33468\",130,,,,,,,,,,,\n"
+                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,\n"
                   "5,\"MEID\",\" 270113177609606898 4 \",\"8075B7ED\",\"12807714797\","
                   "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
-                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",\n"
+                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,\n"
                   "6,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                  "\"14/05/06/33468\",130,,,,,,\n");
+                  "\"14/05/06/33468\",130,,,,,,,,,,,\n");
 }
 
 // A line ends at LF, CR LF or a lone CR, on one thread and on several; the line numbers count
@@ -103,17 +106,18 @@ TEST(Esnconv, EveryLineEndEndsALine) {
     for (const std::string jobs : {"1", "4"}) {
         const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
         EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
-        EXPECT_EQ(result.err, "line 2: \"12G45678\": G is not a hex digit\n") << "jobs " << jobs;
+        EXPECT_EQ(result.err, "esnconv: line 2: \"12G45678\": \"G\" is not a hex digit\n")
+            << "jobs " << jobs;
         EXPECT_EQ(result.out,
                   csv_header +
                       "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                      "\"14/05/06/33468\",130,,,,,,\n"
-                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"G is not a hex digit\"\n"
+                      "\"14/05/06/33468\",130,,,,,,,,,,,\n"
+                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,\n"
                       "3,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                      "\"14/05/06/33468\",130,,,,,,\n"
+                      "\"14/05/06/33468\",130,,,,,,,,,,,\n"
                       "7,\"MEID\",\"A10000009296F2\",\"8075B7ED\",\"12807714797\","
                       "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
-                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",\n")
+                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,\n")
             << "jobs " << jobs;
     }
     const ProcessResult text = esnconv({}, "82BC614E\r130/12345678\r");
@@ -124,13 +128,13 @@ TEST(Esnconv, EveryLineEndEndsALine) {
 TEST(Esnconv, JsonLinesFromStandardInput) {
     const ProcessResult result = esnconv({"--format=json"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 4: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.err, "esnconv: line 4: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(result.out,
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82BC614E\",\"esn\":{\"hex\":\"82BC614E\","
               "\"decimal\":\"13012345678\",\"amps\":\"130/12345678\",\"tacs\":\"14/05/06/33468\","
               "\"manufacturer_code\":130}}\n"
-              "{\"line\":4,\"kind\":\"error\",\"input\":\"12G45678\",\"error\":\"G is not a hex "
-              "digit\"}\n"
+              "{\"line\":4,\"kind\":\"error\",\"input\":\"12G45678\",\"error\":\"\\\"G\\\" is "
+              "not a hex digit\"}\n"
               "{\"line\":5,\"kind\":\"MEID\",\"input\":\" 270113177609606898 4 \",\"meid\":{"
               "\"hex\":\"A10000009296F2\",\"hex_check_digit\":\"F\",\"decimal\":"
               "\"270113177609606898\",\"decimal_check_digit\":\"4\"},\"pseudo_esn\":{\"hex\":"
@@ -144,23 +148,53 @@ TEST(Esnconv, JsonLinesFromStandardInput) {
 TEST(Esnconv, TextReportsBadLinesOnStandardErrorOnly) {
     const ProcessResult result = esnconv({}, "12G45678\nCA266D8A\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 1: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.err, "esnconv: line 1: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(lines_of(result.out).at(0), "ESN CA266D8A");
     EXPECT_EQ(lines_of(result.out).at(2), "  decimal              20202518410");
 }
 
-TEST(Esnconv, DashReadsStandardInputAmongArguments) {
+// Arguments, standard input and files are several sources: every record and message names its
+// own, so that line 1 of one never stands for line 1 of another.
+TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
+    const std::string file = ::testing::TempDir() + "esnconv_sources.txt";
+    { std::ofstream(file) << "12G45678\n130/12345678\n"; }
     const ProcessResult result =
-        esnconv({"-f", "csv", "82BC614E", "-", "1234"}, "\nA10000009296F2\n");
+        esnconv({"-f", "csv", "82BC614E", "-", "-i", file, "1234"}, "\nA10000009296F2\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 hex or 11 "
-                          "decimal digits, an MEID 14 hex or 18 decimal digits (one more with its "
-                          "check digit)\n");
-    const std::vector<std::string> rows = lines_of(result.out);
-    ASSERT_EQ(rows.size(), 4U) << result.out;
-    EXPECT_TRUE(rows[1].starts_with("1,\"ESN\",\"82BC614E\",")) << rows[1];
-    EXPECT_TRUE(rows[2].starts_with("2,\"MEID\",\"A10000009296F2\",")) << rows[2];
-    EXPECT_TRUE(rows[3].starts_with("3,\"error\",\"1234\",")) << rows[3];
+    EXPECT_EQ(result.err, "esnconv: " + file +
+                              ": line 1: \"12G45678\": \"G\" is not a hex digit\n"
+                              "esnconv: argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 "
+                              "hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
+                              "more with its check digit), an IMEI 15 digits, an IMEISV 16\n");
+    std::vector<std::string> starts_and_sources;
+    for (const std::string& row : lines_of(result.out)) {
+        starts_and_sources.push_back(row.substr(0, row.find(',', row.find(',') + 1)) + " " +
+                                     row.substr(row.rfind(',') + 1));
+    }
+    EXPECT_EQ(starts_and_sources, (std::vector<std::string>{
+                                      "line,kind source",
+                                      "1,\"ESN\" \"argument\"",
+                                      "2,\"MEID\" \"standard input\"",
+                                      "1,\"error\" \"" + file + "\"",
+                                      "2,\"ESN\" \"" + file + "\"",
+                                      "3,\"error\" \"argument\"",
+                                  }))
+        << result.out;
+
+    // JSON and text say it too; standard input alone is one source, as before.
+    const ProcessResult json = esnconv({"-f", "jsonl", "-", "82BC614E"}, "CA266D8A\n");
+    EXPECT_TRUE(json.out.starts_with("{\"line\":1,\"source\":\"standard input\",\"kind\":\"ESN\","))
+        << json.out;
+    const ProcessResult text = esnconv({"-i", file, "-"}, "CA266D8A\n");
+    EXPECT_NE(text.out.find("ESN 130/12345678\n  source               " + file + ", line 2\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("ESN CA266D8A\n  source               standard input, line 1\n"),
+              std::string::npos)
+        << text.out;
+    const ProcessResult one = esnconv({"-f", "json", "-i", file});
+    EXPECT_EQ(one.out.find("source"), std::string::npos) << one.out;
+    std::remove(file.c_str());
 }
 
 TEST(Esnconv, ExitCodes) {
@@ -198,7 +232,7 @@ TEST(Esnconv, ExitCodes) {
 
 TEST(Esnconv, HelpAndVersion) {
     const ProcessResult help = esnconv({"--help"});
-    EXPECT_NE(help.out.find("Usage: esnconv [OPTIONS] [ID...]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Usage: esnconv [OPTION]... [ID]..."), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--format"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
     EXPECT_EQ(esnconv({"--version"}).out,
@@ -208,10 +242,12 @@ TEST(Esnconv, HelpAndVersion) {
 TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
     const ProcessResult result = esnconv({}, "82\x1B[2J\x7F\"\\\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 1: \"82\\x1B[2J\\x7F\\\"\\\\\": \\x1B is not a hex digit\n");
+    EXPECT_EQ(result.err,
+              "esnconv: line 1: \"82\\x1B[2J\\x7F\\\"\\\\\": \"\\x1B\" is not a hex digit\n");
 }
 
-// CSV and JSON readers of Python take back exactly the input, whatever bytes it holds.
+// CSV readers take back the input in the readable form of the text format's errors (control
+// bytes and bytes that are not UTF-8 escaped, UTF-8 kept); JSON readers take back the input.
 TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
     const std::string nasty = "a,\"b\"\v,\x01\t\\\xC3\xA9\xFF"; // "\r" would end the line
     const std::string input = nasty + "\n82BC614E\n";
@@ -220,19 +256,14 @@ TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
     EXPECT_EQ(csv.exit_code, 1);
     const ProcessResult csv_read =
         python("import csv, io, sys\n"
-               "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='latin-1', "
+               "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', "
                "newline='')))\n"
                "print(len(rows), *[len(r) for r in rows])\n"
-               "print(rows[1][0], rows[1][1], rows[1][2].encode('latin-1').hex(), rows[2][3])\n",
+               "print(rows[1][0], rows[1][1], ascii(rows[1][2]), rows[2][3])\n",
                csv.out);
     ASSERT_EQ(csv_read.exit_code, 0) << csv_read.err << csv.out;
-    std::string nasty_hex;
-    for (const char c : nasty) {
-        const auto byte = static_cast<unsigned char>(c);
-        nasty_hex += "0123456789abcdef"[byte >> 4];
-        nasty_hex += "0123456789abcdef"[byte & 0xF];
-    }
-    EXPECT_EQ(csv_read.out, "3 14 14 14\n1 error " + nasty_hex + " 82BC614E\n");
+    EXPECT_EQ(csv_read.out,
+              "3 19 19 19\n1 error 'a,\"b\"\\\\x0B,\\\\x01\\\\t\\\\\\\\\\xe9\\\\xFF' 82BC614E\n");
 
     const ProcessResult json = esnconv({"-f", "json"}, input);
     EXPECT_EQ(json.exit_code, 1);
@@ -276,21 +307,21 @@ TEST(Esnconv, LinesLongerThanAMebibyteAreOneErrorEach) {
         const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
         EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
         EXPECT_EQ(result.err,
-                  "line 2: \"" + std::string(64, '7') +
+                  "esnconv: line 2: \"" + std::string(64, '7') +
                       "\": line too long\n"
-                      "line 4: \"" +
+                      "esnconv: line 4: \"" +
                       std::string(64, '8') +
                       "\": line too long\n"
-                      "line 5: \"" +
-                      std::string(1 << 20, '9') +
-                      "\": wrong length: 1048576 digits; an ESN has 8 hex or 11 decimal "
-                      "digits, an MEID 14 hex or 18 decimal digits (one more with its "
-                      "check digit)\n")
+                      "esnconv: line 5: \"" +
+                      std::string(64, '9') +
+                      "\"... (cut, 1048576 bytes in all): wrong length: 1048576 digits; an ESN "
+                      "has 8 hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
+                      "more with its check digit), an IMEI 15 digits, an IMEISV 16\n")
             << "jobs " << jobs;
         const std::vector<std::string> rows = lines_of(result.out);
         ASSERT_EQ(rows.size(), 6U) << "jobs " << jobs;
         EXPECT_EQ(rows[2],
-                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\"");
+                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\",,,,,");
         EXPECT_TRUE(rows[3].starts_with("3,\"ESN\",\"CA266D8A\",")) << rows[3];
     }
 }
