@@ -6,7 +6,8 @@
 #   long lines:   40 lines of 2 MiB, then 20 million short lines (MEIDs)
 #   short lines:  1 GiB of short lines (ESNs)
 #   stalled:      the short lines again, with a reader that takes nothing for the first seconds
-# The inputs are made on the fly and piped in, so that they take no disk space.
+# The inputs are files in a temporary folder (TMPDIR), about 1.4 GB: a file given as `< file` is
+# read in large pieces, which a pipe would cut to its own size.
 #
 # Usage: bench/esnconv_memory.sh [-j JOBS] [-f FORMAT] [-s SCALE] [ESNCONV]
 #   JOBS defaults to 16, FORMAT to json; SCALE divides the sizes (for a quick run); ESNCONV to
@@ -42,27 +43,30 @@ trap 'rm -rf "$work"' EXIT
 
 long_lines() {
     local line
-    line=$(head -c $((2 * 1024 * 1024 / scale)) /dev/zero | tr '\0' 'x')
+    line=$(head -c $((2 * 1024 * 1024 / scale)) /dev/zero | tr '\0' 'x' || true)
     for _ in $(seq 40); do
         printf '%s\n' "$line"
     done
-    yes A10000009296F2 | head -n $((20000000 / scale))
+    yes A10000009296F2 | head -n $((20000000 / scale)) || true # yes ends on SIGPIPE
 }
 short_lines() {
-    yes 82BC614E | head -c $((1024 * 1024 * 1024 / scale))
+    yes 82BC614E | head -c $((1024 * 1024 * 1024 / scale)) || true
 }
 
-# Peak resident memory in MiB of esnconv reading the output of $1 and writing to the command $2.
+long_lines >"$work/long"
+short_lines >"$work/short"
+
+# Peak resident memory in MiB of esnconv reading the file $1 and writing to the command $2.
 peak() {
     local input=$1 reader=$2
-    "$input" | /usr/bin/time -v -o "$work/time" "$esnconv" -j "$jobs" --format "$format" \
+    /usr/bin/time -v -o "$work/time" "$esnconv" -j "$jobs" --format "$format" <"$input" \
         2>/dev/null | sh -c "$reader" || true
     awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time"
 }
 
 echo "esnconv -j $jobs --format $format; sizes divided by $scale; $(nproc) cores"
 printf '  %-46s %8s MiB\n' "40 lines of 2 MiB, then 20 million short lines" \
-    "$(peak long_lines 'cat >/dev/null')"
-printf '  %-46s %8s MiB\n' "1 GiB of short lines" "$(peak short_lines 'cat >/dev/null')"
+    "$(peak "$work/long" 'cat >/dev/null')"
+printf '  %-46s %8s MiB\n' "1 GiB of short lines" "$(peak "$work/short" 'cat >/dev/null')"
 printf '  %-46s %8s MiB\n' "1 GiB of short lines, reader stalled for 3 s" \
-    "$(peak short_lines 'sleep 3; cat >/dev/null')"
+    "$(peak "$work/short" 'sleep 3; cat >/dev/null')"

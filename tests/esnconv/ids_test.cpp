@@ -164,6 +164,54 @@ TEST(Meid, ParsesEveryFormOfTheSameValue) {
     }
 }
 
+// 15 decimal digits are an IMEI, 16 an IMEISV; both are the MEID of their first 14 digits, as is
+// a 14-digit MEID of decimal digits, which is an IMEI without its check digit. With 0x, 15 digits
+// are a hex MEID's.
+TEST(Imei, ReadsWhatWasGiven) {
+    struct Row {
+        std::string_view text;
+        esn::Given given;
+        std::uint8_t software_version;
+        bool imei;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"352099001761481", esn::Given::imei, 0, true},
+             {"35-209900-176148-1", esn::Given::imei, 0, true},
+             {"35 209900 176148 1", esn::Given::imei, 0, true},
+             {"3520990017614823", esn::Given::imeisv, 23, true},
+             {"35-209900-176148-99", esn::Given::imeisv, 99, true},
+             {"35209900176148", esn::Given::meid, 0, true},
+             {"0x352099001761481", esn::Given::meid, 0, true},
+             {"3520990017614A", esn::Given::meid, 0, false},
+         }) {
+        const auto parsed = esn::read_identifier(row.text);
+        ASSERT_TRUE(parsed.ok()) << row.text << ": " << esn::describe(parsed.error()).view();
+        const esn::Meid meid = std::get<esn::Meid>(parsed->id);
+        EXPECT_EQ(meid.hex().view().substr(0, 13), "3520990017614") << row.text;
+        EXPECT_EQ(parsed->given, row.given) << row.text;
+        EXPECT_EQ(parsed->software_version, row.software_version) << row.text;
+        EXPECT_EQ(meid.is_imei(), row.imei) << row.text;
+        if (row.imei) {
+            EXPECT_EQ(meid.hex_check_digit(), '1') << row.text;
+        }
+    }
+    // Every other kind reads as before.
+    EXPECT_EQ(esn::read_identifier("82BC614E")->given, esn::Given::esn);
+    EXPECT_EQ(esn::read_identifier("A10000009296F2F")->given, esn::Given::meid);
+    EXPECT_EQ(esn::read_identifier("270113177609606898")->given, esn::Given::meid);
+}
+
+// Any nibble of 10 or more makes an MEID no IMEI, wherever it stands.
+TEST(Imei, AnyHexLetterMakesAnMeidNoImei) {
+    for (int position = 0; position < 14; ++position) {
+        for (std::uint64_t nibble = 0; nibble < 16; ++nibble) {
+            const std::uint64_t value = 0x35209900176148 & ~(std::uint64_t{0xF} << (4 * position));
+            const esn::Meid meid(value | (nibble << (4 * position)));
+            EXPECT_EQ(meid.is_imei(), nibble < 10) << meid.hex().view();
+        }
+    }
+}
+
 TEST(Meid, SplitsIntoManufacturerAndSerialAndBytes) {
     const esn::Meid id(0xA10000009296F2);
     EXPECT_EQ(id.manufacturer(), 0xA1000000U);
