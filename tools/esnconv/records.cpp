@@ -436,7 +436,6 @@ std::string_view kind_name(esn::Given given) {
 }
 
 // The IMEI of an MEID whose digits are all decimal: its 14 digits and the check digit.
-constexpr std::size_t imei_width = 15;
 char* put_imei(char* at, esn::Meid meid) {
     at = meid.put_hex(at);
     *at++ = meid.hex_check_digit();
