@@ -311,7 +311,8 @@ int main(int argc, char** argv) {
             return exit_some_failed;
         }
     }
-    const std::string_view output_name = options.output ? *options.output : "standard output";
+    const std::string_view output_name =
+        options.output ? std::string_view(*options.output) : std::string_view("standard output");
     esnconv::OutputBuffer out(output_file ? output_file->fd() : STDOUT_FILENO, output_block);
     const esnconv::Format format = options.format;
     esnconv::Converter converter(format, out, err);
