@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <semaphore>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -158,6 +159,12 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
         out.flush();
     };
 
+    // A regular file never keeps a read waiting: asking whether it would costs a system call on
+    // every block.
+    struct stat status {};
+    const bool regular = ::fstat(in_fd, &status) == 0 && S_ISREG(status.st_mode);
+    const auto ready = [&] { return regular || input_ready(in_fd); };
+
     std::vector<char> carry; // the beginning of a line whose end is not read yet
     std::size_t next_line = 1;
     bool eof = false;
@@ -182,10 +189,10 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
         std::size_t size = carry.size();
         std::size_t line_start = 0; // of the line not yet ended
         while (!eof) {
-            if (line_start > 0 && (size >= block_input || !input_ready(in_fd))) {
+            if (line_start > 0 && (size >= block_input || !ready())) {
                 break;
             }
-            if (line_start == 0 && !input_ready(in_fd)) {
+            if (line_start == 0 && !ready()) {
                 write_all(); // about to wait for input: what is converted goes out first
             }
             if (size == block.room) {

@@ -421,7 +421,7 @@ char* RecordWriter::put_line(char* at, std::size_t line) {
 
 namespace {
 
-std::string_view kind_name(esn::Given given) {
+constexpr std::string_view kind_name(esn::Given given) {
     switch (given) {
     case esn::Given::esn:
         return "ESN";
@@ -433,6 +433,50 @@ std::string_view kind_name(esn::Given given) {
         return "IMEISV";
     }
     return "MEID";
+}
+
+// The text before the input in each format, for each kind, padded so that it is copied with one
+// copy of fixed size (the room is reserved, and what lies past it is written over next): a copy
+// of the kind's own length would be a call of memcpy on every record.
+struct KindPrefix {
+    std::array<char, 32> text{};
+    std::size_t size = 0;
+};
+using KindPrefixes = std::array<KindPrefix, 4>;
+
+template <class Make>
+constexpr KindPrefixes kind_prefixes(Make make) {
+    KindPrefixes prefixes{};
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+        const std::string_view kind = kind_name(static_cast<esn::Given>(i));
+        std::size_t at = 0;
+        for (const std::string_view piece : make(kind)) {
+            for (const char c : piece) {
+                prefixes[i].text[at++] = c;
+            }
+        }
+        prefixes[i].size = at;
+    }
+    return prefixes;
+}
+
+constexpr KindPrefixes text_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 2>{kind, " "};
+});
+constexpr KindPrefixes csv_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 3>{",\"", kind, "\","};
+});
+constexpr KindPrefixes tsv_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 3>{"\t", kind, "\t"};
+});
+constexpr KindPrefixes json_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 3>{",\"kind\":\"", kind, "\",\"input\":"};
+});
+
+char* put_kind(char* at, const KindPrefixes& prefixes, esn::Given given) {
+    const KindPrefix& prefix = prefixes[static_cast<std::size_t>(given)];
+    std::memcpy(at, prefix.text.data(), prefix.text.size());
+    return at + prefix.size;
 }
 
 // The IMEI of an MEID whose digits are all decimal: its 14 digits and the check digit.
@@ -473,6 +517,21 @@ struct Cells {
     static constexpr std::string_view close = Tsv ? "\t" : "\",";     // after one, and a separator
     static constexpr std::string_view between = Tsv ? "\t" : "\",\""; // close, then open
     static constexpr char separator = Tsv ? '\t' : ',';
+    static constexpr std::string_view esn_kind = Tsv ? "\tESN\t" : ",\"ESN\",";
+
+    // A run of empty cells: a copy of fixed size, of which what lies past the run is written over
+    // next (the room is reserved).
+    template <std::size_t Count>
+    static char* empty(char* at) {
+        static_assert(Count <= 16);
+        static constexpr auto separators = [] {
+            std::array<char, 16> run{};
+            run.fill(separator);
+            return run;
+        }();
+        std::memcpy(at, separators.data(), separators.size());
+        return at + Count;
+    }
 };
 
 template <bool Tsv>
@@ -493,8 +552,8 @@ char* delimited_esn(char* at, esn::Esn esn) {
 
 } // namespace
 
-char* RecordWriter::put_source_cell(char* at) {
-    if (!source_.empty()) {
+char* RecordWriter::put_source_cell_slow(char* at) {
+    {
         out_.commit(at);
         if (format_ == Format::tsv) {
             append_tsv_field(out_, source_);
@@ -525,11 +584,11 @@ char* RecordWriter::put_source_line(char* at, std::size_t line) {
 }
 
 template <class Escape>
-char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, Escape escape) {
-    // Input that a spreadsheet would take for a formula is escaped too.
+char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, bool spreadsheet,
+                              Escape escape) {
+    // In a spreadsheet's formats, input that would be taken for a formula goes through escape too.
     if (input.size() <= plain_input_max && is_plain(input) &&
-        ((format_ != Format::csv && format_ != Format::tsv) ||
-         (!input.empty() && !is_formula_start(input.front())))) {
+        (!spreadsheet || (!input.empty() && !is_formula_start(input.front())))) {
         if (quoted) {
             *at++ = '"';
         }
@@ -544,33 +603,29 @@ char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, Esc
     return out_.reserve(record_room);
 }
 
+// Inlined: the calls, on every record, cost more than the work of a short one.
 template <bool Tsv>
-char* RecordWriter::put_delimited(char* at, std::size_t line, std::string_view input,
-                                  const esn::Reading& reading) {
+[[gnu::always_inline]] inline char* RecordWriter::put_delimited(char* at, std::size_t line,
+                                                                std::string_view input,
+                                                                const esn::Reading& reading) {
     using C = Cells<Tsv>;
     const esn::Esn* esn = std::get_if<esn::Esn>(&reading.id);
     const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
     at = put_line(at, line);
-    *at++ = C::separator;
-    at = put(at, C::open);
-    at = put(at, kind_name(reading.given));
-    at = put(at, C::close);
-    at = put_input(at, input, !Tsv, Tsv ? append_tsv_field : append_csv_field);
+    // ESNs, the most common, take a literal.
+    at = esn != nullptr ? put(at, C::esn_kind)
+                        : put_kind(at, Tsv ? tsv_kinds : csv_kinds, reading.given);
+    at = put_input(at, input, !Tsv, true, Tsv ? append_tsv_field : append_csv_field);
     *at++ = C::separator;
     if (esn != nullptr) {
         at = delimited_esn<Tsv>(at, *esn);
-        *at++ = C::separator;
-        for (int i = 0; i < 4; ++i) {
-            *at++ = C::separator;
-        }
+        // The MEID's four cells; after the note, no error and no IMEI.
         if (esn->is_pseudo()) {
-            at = put(put(put(at, C::open), pseudo_note), C::close);
+            at = put(C::template empty<5>(at), C::open);
+            at = put(at, pseudo_note);
+            at = C::template empty<5>(put(at, C::close));
         } else {
-            *at++ = C::separator;
-        }
-        // No error and no IMEI.
-        for (int i = 0; i < 5; ++i) {
-            *at++ = C::separator;
+            at = C::template empty<11>(at);
         }
         return put_source_cell(at);
     }
@@ -615,8 +670,8 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
         if (!first_) {
             *at++ = '\n';
         }
-        at = put(put(at, kind_name(reading.given)), " ");
-        at = put_input(at, input, false, append_escaped);
+        at = put_kind(at, text_kinds, reading.given);
+        at = put_input(at, input, false, false, append_escaped);
         *at++ = '\n';
         at = put_source_line(at, line);
         if (esn != nullptr) {
@@ -656,8 +711,8 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
             append_json_string(out_, source_);
             at = out_.reserve(record_room);
         }
-        at = put(put(put(at, ",\"kind\":\""), kind_name(reading.given)), "\",\"input\":");
-        at = put_input(at, input, true, append_json_string);
+        at = put_kind(at, json_kinds, reading.given);
+        at = put_input(at, input, true, false, append_json_string);
         if (esn != nullptr) {
             at = json_esn(put(at, ",\"esn\":"), *esn, true);
         } else {

@@ -54,12 +54,20 @@ class RecordWriter {
     // The input at `at` in the buffer as it is when it needs no escape; otherwise through escape,
     // after which room is reserved again. Returns where the record goes on.
     template <class Escape>
-    char* put_input(char* at, std::string_view input, bool quoted, Escape escape);
+    char* put_input(char* at, std::string_view input, bool quoted, bool spreadsheet, Escape escape);
     template <bool Tsv>
     char* put_delimited(char* at, std::size_t line, std::string_view input,
                         const esn::Reading& reading);
-    // The cell of the source, after the cells before it; returns where the record goes on.
-    char* put_source_cell(char* at);
+    // The cell of the source and the line end, after the cells before it; returns where the
+    // record goes on.
+    char* put_source_cell(char* at) {
+        if (source_.empty()) {
+            *at = '\n';
+            return at + 1;
+        }
+        return put_source_cell_slow(at);
+    }
+    char* put_source_cell_slow(char* at);
     // The text record's line that says where it came from.
     char* put_source_line(char* at, std::size_t line);
 
