@@ -45,7 +45,10 @@ mode_t mode_for(const std::string& path) {
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const mode_t mode = mode_for(path_);
-    fd_ = ::open(folder_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // An unnamed file is named at the end through /proc: without it, a named one from the start.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::open(folder_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    }
     if (fd_ >= 0) {
         ::fchmod(fd_, mode); // as umask left it, or as the file replaced had it
         return;
