@@ -196,6 +196,11 @@ TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
         << text.out;
     const ProcessResult one = esnconv({"-f", "json", "-i", file});
     EXPECT_EQ(one.out.find("source"), std::string::npos) << one.out;
+    // A file's name given as an identifier is an error that says how to read the file.
+    const ProcessResult named = esnconv({file});
+    EXPECT_EQ(named.exit_code, 1);
+    EXPECT_TRUE(named.err.ends_with("esnconv: to read the file '" + file + "', give it with -i\n"))
+        << named.err;
     std::remove(file.c_str());
 }
 

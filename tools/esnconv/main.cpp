@@ -80,11 +80,11 @@ Examples:
   esnconv -f tsv --no-header -i invoice.txt -i returns.txt -o sheet.tsv
 )";
 
-struct Format {
+struct FormatName {
     std::string_view name;
     esnconv::Format format;
 };
-constexpr std::array<Format, 5> formats{{
+constexpr std::array<FormatName, 5> formats{{
     {"text", esnconv::Format::text},
     {"csv", esnconv::Format::csv},
     {"tsv", esnconv::Format::tsv},
@@ -131,7 +131,7 @@ std::optional<esnconv::Format> format_named(std::string_view name) {
     for (char& c : lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    for (const Format& format : formats) {
+    for (const FormatName& format : formats) {
         if (format.name == lower) {
             return format.format;
         }
@@ -353,10 +353,20 @@ int main(int argc, char** argv) {
 
     for (const Item& item : options.items) {
         switch (item.kind) {
-        case Item::Kind::argument:
+        case Item::Kind::argument: {
             converter.set_source(several_sources ? "argument" : "");
+            const std::size_t failures = converter.failures();
             converter.convert(esnconv::Origin::argument, item.number, item.text);
+            // "esnconv inventory.txt" meant the file, most likely.
+            if (converter.failures() > failures && ::access(item.text.c_str(), F_OK) == 0) {
+                err.append(esnconv::message_prefix);
+                err.append("to read the file ");
+                err.append(quoted(item.text));
+                err.append(", give it with -i\n");
+                err.flush();
+            }
             break;
+        }
         case Item::Kind::standard_input:
             convert_fd(STDIN_FILENO, "standard input");
             break;
