@@ -120,8 +120,17 @@ void append_escaped(OutputBuffer& out, std::string_view text) {
 namespace {
 
 // What a spreadsheet takes for the start of a formula.
+// A lookup: it runs on every record.
+constexpr std::array<bool, 256> formula_starts = [] {
+    std::array<bool, 256> starts{};
+    for (const char c : std::string_view("=+-@\t\r")) {
+        starts[static_cast<unsigned char>(c)] = true;
+    }
+    return starts;
+}();
+
 bool is_formula_start(char c) {
-    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+    return formula_starts[static_cast<unsigned char>(c)];
 }
 
 // The text of a CSV or TSV cell: valid UTF-8 as it is, control bytes, backslashes and other bytes
