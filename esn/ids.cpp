@@ -87,8 +87,11 @@ FixedText<N> filled(Fill fill) {
 template <std::size_t N>
 void append_shown(FixedText<N>& text, char c) {
     switch (c) {
-    case ' ':
-        text.append("space");
+    case '"':
+        text.append("\\\"");
+        return;
+    case '\\':
+        text.append("\\\\");
         return;
     case '\t':
         text.append("\\t");
@@ -103,7 +106,7 @@ void append_shown(FixedText<N>& text, char c) {
         break;
     }
     const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F) {
+    if (byte >= 0x20 && byte < 0x7F) {
         text.push_back(c);
         return;
     }
@@ -340,8 +343,7 @@ Parsed<Meid> check_digit_matches(Meid meid, std::string_view text, const Scan& d
     return meid;
 }
 
-Parsed<Meid> meid_from_hex(std::string_view text, const Scan& digits) {
-    constexpr Form form = Form::meid_hex;
+Parsed<Meid> meid_from_hex(std::string_view text, const Scan& digits, Form form = Form::meid_hex) {
     if (digits.first_non_hex != npos) {
         return not_a_digit(form, text, digits.first_non_hex);
     }
@@ -371,6 +373,17 @@ Parsed<Meid> meid_from_decimal(std::string_view text, const Scan& digits) {
     }
     const Meid meid((manufacturer << 24) | serial);
     return check_digit_matches(meid, text, digits, 18, meid.decimal_check_digit(), form);
+}
+
+// 16 decimal digits: the MEID of the first 14, and the software version number; an IMEISV has no
+// check digit.
+Parsed<Reading> reading_from_imeisv(std::string_view text, const Scan& digits) {
+    if (digits.first_non_decimal != npos) {
+        return not_a_digit(Form::imeisv, text, digits.first_non_decimal);
+    }
+    return Reading{.id = Meid(fold(digits, 0, 14, 16)),
+                   .given = Given::imeisv,
+                   .software_version = static_cast<std::uint8_t>(fold(digits, 14, 16, 10))};
 }
 
 // Neither form fits the number of digits: a misplaced character says more than the length.
@@ -451,9 +464,7 @@ constexpr std::array<std::uint8_t, 100> luhn_pairs = [] {
 // Every record needs it: the nibbles are summed a byte lane at a time instead of one by one.
 char Meid::hex_check_digit() const {
     constexpr std::uint64_t low_nibbles = 0x000F0F0F0F0F0F0F;
-    constexpr std::uint64_t nibble_high_bits = 0x0088888888888888;
-    // A nibble of 10 or more has its bit 3 and bit 2 or 1 set.
-    const bool all_decimal = (value_ & ((value_ << 1) | (value_ << 2)) & nibble_high_bits) == 0;
+    const bool all_decimal = is_imei();
     // The last nibble is doubled, and every second one from there: the low nibble of each byte.
     const std::uint64_t doubled = value_ & low_nibbles;
     const std::uint64_t kept = (value_ >> 4) & low_nibbles;
@@ -612,14 +623,6 @@ std::uint64_t bare_hex(std::string_view text) {
     }
 }
 
-template <class T>
-Parsed<Identifier> as_identifier(const Parsed<T>& parsed) {
-    if (!parsed) {
-        return parsed.error();
-    }
-    return Identifier(*parsed);
-}
-
 } // namespace
 
 Parsed<Esn> parse_esn(std::string_view text) {
@@ -636,7 +639,25 @@ Parsed<Esn> parse_esn(std::string_view text) {
     return no_form_fits(text, digits, Form::esn);
 }
 
-Parsed<Identifier> parse_identifier(std::string_view text) {
+namespace {
+
+Parsed<Reading> as_reading(const Parsed<Esn>& parsed) {
+    if (!parsed) {
+        return parsed.error();
+    }
+    return Reading{.id = *parsed, .given = Given::esn};
+}
+
+Parsed<Reading> as_reading(const Parsed<Meid>& parsed, Given given = Given::meid) {
+    if (!parsed) {
+        return parsed.error();
+    }
+    return Reading{.id = *parsed, .given = given};
+}
+
+} // namespace
+
+Parsed<Reading> read_identifier(std::string_view text) {
     // Files of identifiers are mostly bare hex, 8 or 14 digits and nothing else: these take one
     // pass, and anything else takes the general scan.
     if (text.size() == 8 || text.size() == 14) {
@@ -644,36 +665,54 @@ Parsed<Identifier> parse_identifier(std::string_view text) {
         // over each other, and the load that copies the result waits for both.
         if (const std::uint64_t value = bare_hex(text); value != not_bare_hex) {
             if (text.size() == 8) {
-                return Identifier(Esn(static_cast<std::uint32_t>(value)));
+                return Reading{.id = Esn(static_cast<std::uint32_t>(value)), .given = Given::esn};
             }
-            return Identifier(Meid(value));
+            return Reading{.id = Meid(value), .given = Given::meid};
         }
     }
     if (const std::size_t slashes = slash_count(text); slashes != 0) {
-        return as_identifier(esn_with_slashes(text, slashes, Form::any));
+        return as_reading(esn_with_slashes(text, slashes, Form::any));
     }
     const Scan digits = scan(text, true);
     switch (digits.count) {
     case 8:
-        return as_identifier(esn_from_hex(text, digits, Form::esn_hex));
+        return as_reading(esn_from_hex(text, digits, Form::esn_hex));
     case 11:
         if (!digits.prefixed) {
-            return as_identifier(esn_from_decimal(text, digits, Form::esn_decimal));
+            return as_reading(esn_from_decimal(text, digits, Form::esn_decimal));
         }
         break;
     case 14:
+        return as_reading(meid_from_hex(text, digits));
     case 15:
-        return as_identifier(meid_from_hex(text, digits));
+        // All decimal: an IMEI, whose check digit is the MEID's in base 10.
+        if (!digits.prefixed && digits.first_non_decimal == npos) {
+            return as_reading(meid_from_hex(text, digits, Form::imei), Given::imei);
+        }
+        return as_reading(meid_from_hex(text, digits));
+    case 16:
+        if (!digits.prefixed) {
+            return reading_from_imeisv(text, digits);
+        }
+        break;
     case 18:
     case 19:
         if (!digits.prefixed) {
-            return as_identifier(meid_from_decimal(text, digits));
+            return as_reading(meid_from_decimal(text, digits));
         }
         break;
     default:
         break;
     }
     return no_form_fits(text, digits, Form::any);
+}
+
+Parsed<Identifier> parse_identifier(std::string_view text) {
+    const Parsed<Reading> reading = read_identifier(text);
+    if (!reading) {
+        return reading.error();
+    }
+    return reading->id;
 }
 
 namespace {
@@ -684,6 +723,8 @@ std::string_view digit_kind(Form form) {
     case Form::esn_amps:
     case Form::esn_tacs:
     case Form::meid_decimal:
+    case Form::imei:
+    case Form::imeisv:
         return "decimal digit";
     default:
         return "hex digit";
@@ -704,9 +745,13 @@ std::string_view expected_length(Form form) {
         return "a decimal MEID has 18 digits, 19 with its check digit";
     case Form::meid:
         return "an MEID has 14 hex or 18 decimal digits, one more with its check digit";
+    case Form::imei:
+        return "an IMEI has 15 digits";
+    case Form::imeisv:
+        return "an IMEISV has 16 digits";
     default:
         return "an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits "
-               "(one more with its check digit)";
+               "(one more with its check digit), an IMEI 15 digits, an IMEISV 16";
     }
 }
 
@@ -726,8 +771,9 @@ ErrorText describe(const ParseError& error) {
     ErrorText text;
     switch (error.kind) {
     case ErrorKind::not_a_digit:
+        text.push_back('"');
         append_shown(text, error.character);
-        text.append(" is not a ");
+        text.append("\" is not a ");
         text.append(digit_kind(error.form));
         break;
     case ErrorKind::wrong_length:

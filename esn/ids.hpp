@@ -63,6 +63,8 @@ enum class Form : std::uint8_t {
     esn_tacs,     // XX/WW/UU/TTTTT
     meid_hex,     // 14 hex digits, optional check digit
     meid_decimal, // 18 digits: 10 of manufacturer code, 8 of serial number, optional check digit
+    imei,         // 15 decimal digits: type allocation code, serial number, check digit
+    imeisv,       // 16 decimal digits: type allocation code, serial number, software version
     esn,          // any form of an ESN, detected from the text
     meid,         // either form of an MEID, detected from the text
     any,          // the kind and the form are detected from the text
@@ -72,7 +74,7 @@ enum class ErrorKind : std::uint8_t {
     wrong_length,      // too few or too many digits for the form, or in one of its fields
     not_a_digit,       // a character that is not a digit of the form
     out_of_range,      // a field's value is larger than the field holds
-    wrong_check_digit, // the MEID's check digit does not match its digits
+    wrong_check_digit, // the MEID's or IMEI's check digit does not match its digits
     wrong_field_count, // a text with slashes that has neither 2 (AMPS) nor 4 (TACS) fields
 };
 
@@ -102,8 +104,10 @@ struct ParseError {
     friend bool operator==(const ParseError&, const ParseError&) = default;
 };
 
-// A short reason for a person, such as "G is not a hex digit". Characters that are not printable
-// ASCII are shown escaped (\t, \x01), so the text is safe on a terminal.
+// A short reason for a person, such as "\"G\" is not a hex digit". The offending character is
+// quoted, so that no reason starts with a character of the input (a spreadsheet takes a cell
+// starting with "=" for a formula); characters that are not printable ASCII are shown escaped
+// (\t, \x01), so the text is safe on a terminal.
 using ErrorText = FixedText<192>;
 [[nodiscard]] ErrorText describe(const ParseError& error);
 
@@ -305,6 +309,14 @@ class Meid {
     }
     // Luhn in base 16 over the hex form, or in base 10 when all 14 hex digits are decimal digits.
     [[nodiscard]] char hex_check_digit() const;
+    // Whether all 14 hex digits are decimal digits: the MEID is then an IMEI without its check
+    // digit (an 8-digit type allocation code and a 6-digit serial number), and hex_check_digit()
+    // is the IMEI's check digit.
+    [[nodiscard]] constexpr bool is_imei() const {
+        constexpr std::uint64_t nibble_high_bits = 0x0088888888888888;
+        // A nibble of 10 or more has its bit 3 and bit 2 or 1 set.
+        return (value_ & ((value_ << 1) | (value_ << 2)) & nibble_high_bits) == 0;
+    }
     // Luhn in base 10 over the decimal form.
     [[nodiscard]] char decimal_check_digit() const;
 
@@ -329,9 +341,22 @@ class Meid {
 
 // An identifier of either kind, detected from the text: slashes make an AMPS (one) or TACS (three)
 // ESN; otherwise by the number of digits: 8 hex or 11 decimal make an ESN; 14 or 15 hex, 18 or 19
-// decimal make an MEID.
+// decimal make an MEID. 15 decimal digits (without 0x) are an IMEI, whose check digit is checked,
+// and 16 an IMEISV; both hold the MEID of their first 14 digits.
 using Identifier = std::variant<Esn, Meid>;
 [[nodiscard]] Parsed<Identifier> parse_identifier(std::string_view text);
+
+// What a text was given as.
+enum class Given : std::uint8_t { esn, meid, imei, imeisv };
+
+// An identifier with what it was given as; an IMEISV's software version number, 0 to 99, too.
+struct Reading {
+    Identifier id;
+    Given given = Given::esn;
+    std::uint8_t software_version = 0;
+};
+// As parse_identifier, telling an IMEI and an IMEISV from an MEID.
+[[nodiscard]] Parsed<Reading> read_identifier(std::string_view text);
 [[nodiscard]] Parsed<Esn> parse_esn(std::string_view text);
 
 // The Luhn check digit of digits in base 10 or 16; every character must be a digit of the base.

@@ -6,7 +6,11 @@
 #include "esn/ids.hpp"
 #include "run_process.hpp"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,7 +41,8 @@ ProcessResult python(const std::string& code, const std::string& input) {
 
 const std::string csv_header =
     "line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,meid_hex,"
-    "meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error\n";
+    "meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error,imei,tac,imei_serial,"
+    "software_version,source\n";
 
 TEST(Esnconv, TextForArguments) {
     const ProcessResult result = esnconv({"82BC614E", "A10000009296F2", "0x80ffffff"});
@@ -77,17 +82,17 @@ const std::string mixed_input = "82BC614E\r\n"
 TEST(Esnconv, CsvFromStandardInputKeepsLineNumbers) {
     const ProcessResult result = esnconv({"--format", "csv"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 4: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.err, "esnconv: line 4: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(result.out,
               csv_header +
                   "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                  "\"14/05/06/33468\",130,,,,,,\n"
-                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"G is not a hex digit\"\n"
+                  "\"14/05/06/33468\",130,,,,,,,,,,,\n"
+                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,\n"
                   "5,\"MEID\",\" 270113177609606898 4 \",\"8075B7ED\",\"12807714797\","
                   "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
-                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",\n"
+                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,\n"
                   "6,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                  "\"14/05/06/33468\",130,,,,,,\n");
+                  "\"14/05/06/33468\",130,,,,,,,,,,,\n");
 }
 
 // A line ends at LF, CR LF or a lone CR, on one thread and on several; the line numbers count
@@ -103,17 +108,18 @@ TEST(Esnconv, EveryLineEndEndsALine) {
     for (const std::string jobs : {"1", "4"}) {
         const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
         EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
-        EXPECT_EQ(result.err, "line 2: \"12G45678\": G is not a hex digit\n") << "jobs " << jobs;
+        EXPECT_EQ(result.err, "esnconv: line 2: \"12G45678\": \"G\" is not a hex digit\n")
+            << "jobs " << jobs;
         EXPECT_EQ(result.out,
                   csv_header +
                       "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                      "\"14/05/06/33468\",130,,,,,,\n"
-                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"G is not a hex digit\"\n"
+                      "\"14/05/06/33468\",130,,,,,,,,,,,\n"
+                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,\n"
                       "3,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                      "\"14/05/06/33468\",130,,,,,,\n"
+                      "\"14/05/06/33468\",130,,,,,,,,,,,\n"
                       "7,\"MEID\",\"A10000009296F2\",\"8075B7ED\",\"12807714797\","
                       "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
-                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",\n")
+                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,\n")
             << "jobs " << jobs;
     }
     const ProcessResult text = esnconv({}, "82BC614E\r130/12345678\r");
@@ -124,13 +130,13 @@ TEST(Esnconv, EveryLineEndEndsALine) {
 TEST(Esnconv, JsonLinesFromStandardInput) {
     const ProcessResult result = esnconv({"--format=json"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 4: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.err, "esnconv: line 4: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(result.out,
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82BC614E\",\"esn\":{\"hex\":\"82BC614E\","
               "\"decimal\":\"13012345678\",\"amps\":\"130/12345678\",\"tacs\":\"14/05/06/33468\","
               "\"manufacturer_code\":130}}\n"
-              "{\"line\":4,\"kind\":\"error\",\"input\":\"12G45678\",\"error\":\"G is not a hex "
-              "digit\"}\n"
+              "{\"line\":4,\"kind\":\"error\",\"input\":\"12G45678\",\"error\":\"\\\"G\\\" is "
+              "not a hex digit\"}\n"
               "{\"line\":5,\"kind\":\"MEID\",\"input\":\" 270113177609606898 4 \",\"meid\":{"
               "\"hex\":\"A10000009296F2\",\"hex_check_digit\":\"F\",\"decimal\":"
               "\"270113177609606898\",\"decimal_check_digit\":\"4\"},\"pseudo_esn\":{\"hex\":"
@@ -144,23 +150,58 @@ TEST(Esnconv, JsonLinesFromStandardInput) {
 TEST(Esnconv, TextReportsBadLinesOnStandardErrorOnly) {
     const ProcessResult result = esnconv({}, "12G45678\nCA266D8A\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 1: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(result.err, "esnconv: line 1: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(lines_of(result.out).at(0), "ESN CA266D8A");
     EXPECT_EQ(lines_of(result.out).at(2), "  decimal              20202518410");
 }
 
-TEST(Esnconv, DashReadsStandardInputAmongArguments) {
+// Arguments, standard input and files are several sources: every record and message names its
+// own, so that line 1 of one never stands for line 1 of another.
+TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
+    const std::string file = ::testing::TempDir() + "esnconv_sources.txt";
+    { std::ofstream(file) << "12G45678\n130/12345678\n"; }
     const ProcessResult result =
-        esnconv({"-f", "csv", "82BC614E", "-", "1234"}, "\nA10000009296F2\n");
+        esnconv({"-f", "csv", "82BC614E", "-", "-i", file, "1234"}, "\nA10000009296F2\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 hex or 11 "
-                          "decimal digits, an MEID 14 hex or 18 decimal digits (one more with its "
-                          "check digit)\n");
-    const std::vector<std::string> rows = lines_of(result.out);
-    ASSERT_EQ(rows.size(), 4U) << result.out;
-    EXPECT_TRUE(rows[1].starts_with("1,\"ESN\",\"82BC614E\",")) << rows[1];
-    EXPECT_TRUE(rows[2].starts_with("2,\"MEID\",\"A10000009296F2\",")) << rows[2];
-    EXPECT_TRUE(rows[3].starts_with("3,\"error\",\"1234\",")) << rows[3];
+    EXPECT_EQ(result.err, "esnconv: " + file +
+                              ": line 1: \"12G45678\": \"G\" is not a hex digit\n"
+                              "esnconv: argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 "
+                              "hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
+                              "more with its check digit), an IMEI 15 digits, an IMEISV 16\n");
+    std::vector<std::string> starts_and_sources;
+    for (const std::string& row : lines_of(result.out)) {
+        starts_and_sources.push_back(row.substr(0, row.find(',', row.find(',') + 1)) + " " +
+                                     row.substr(row.rfind(',') + 1));
+    }
+    EXPECT_EQ(starts_and_sources, (std::vector<std::string>{
+                                      "line,kind source",
+                                      "1,\"ESN\" \"argument\"",
+                                      "2,\"MEID\" \"standard input\"",
+                                      "1,\"error\" \"" + file + "\"",
+                                      "2,\"ESN\" \"" + file + "\"",
+                                      "3,\"error\" \"argument\"",
+                                  }))
+        << result.out;
+
+    // JSON and text say it too; standard input alone is one source, as before.
+    const ProcessResult json = esnconv({"-f", "jsonl", "-", "82BC614E"}, "CA266D8A\n");
+    EXPECT_TRUE(json.out.starts_with("{\"line\":1,\"source\":\"standard input\",\"kind\":\"ESN\","))
+        << json.out;
+    const ProcessResult text = esnconv({"-i", file, "-"}, "CA266D8A\n");
+    EXPECT_NE(text.out.find("ESN 130/12345678\n  source               " + file + ", line 2\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("ESN CA266D8A\n  source               standard input, line 1\n"),
+              std::string::npos)
+        << text.out;
+    const ProcessResult one = esnconv({"-f", "json", "-i", file});
+    EXPECT_EQ(one.out.find("source"), std::string::npos) << one.out;
+    // A file's name given as an identifier is an error that says how to read the file.
+    const ProcessResult named = esnconv({file});
+    EXPECT_EQ(named.exit_code, 1);
+    EXPECT_TRUE(named.err.ends_with("esnconv: to read the file '" + file + "', give it with -i\n"))
+        << named.err;
+    std::remove(file.c_str());
 }
 
 TEST(Esnconv, ExitCodes) {
@@ -198,7 +239,7 @@ TEST(Esnconv, ExitCodes) {
 
 TEST(Esnconv, HelpAndVersion) {
     const ProcessResult help = esnconv({"--help"});
-    EXPECT_NE(help.out.find("Usage: esnconv [OPTIONS] [ID...]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Usage: esnconv [OPTION]... [ID]..."), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--format"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
     EXPECT_EQ(esnconv({"--version"}).out,
@@ -208,10 +249,12 @@ TEST(Esnconv, HelpAndVersion) {
 TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
     const ProcessResult result = esnconv({}, "82\x1B[2J\x7F\"\\\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "line 1: \"82\\x1B[2J\\x7F\\\"\\\\\": \\x1B is not a hex digit\n");
+    EXPECT_EQ(result.err,
+              "esnconv: line 1: \"82\\x1B[2J\\x7F\\\"\\\\\": \"\\x1B\" is not a hex digit\n");
 }
 
-// CSV and JSON readers of Python take back exactly the input, whatever bytes it holds.
+// CSV readers take back the input in the readable form of the text format's errors (control
+// bytes and bytes that are not UTF-8 escaped, UTF-8 kept); JSON readers take back the input.
 TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
     const std::string nasty = "a,\"b\"\v,\x01\t\\\xC3\xA9\xFF"; // "\r" would end the line
     const std::string input = nasty + "\n82BC614E\n";
@@ -220,19 +263,14 @@ TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
     EXPECT_EQ(csv.exit_code, 1);
     const ProcessResult csv_read =
         python("import csv, io, sys\n"
-               "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='latin-1', "
+               "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', "
                "newline='')))\n"
                "print(len(rows), *[len(r) for r in rows])\n"
-               "print(rows[1][0], rows[1][1], rows[1][2].encode('latin-1').hex(), rows[2][3])\n",
+               "print(rows[1][0], rows[1][1], ascii(rows[1][2]), rows[2][3])\n",
                csv.out);
     ASSERT_EQ(csv_read.exit_code, 0) << csv_read.err << csv.out;
-    std::string nasty_hex;
-    for (const char c : nasty) {
-        const auto byte = static_cast<unsigned char>(c);
-        nasty_hex += "0123456789abcdef"[byte >> 4];
-        nasty_hex += "0123456789abcdef"[byte & 0xF];
-    }
-    EXPECT_EQ(csv_read.out, "3 14 14 14\n1 error " + nasty_hex + " 82BC614E\n");
+    EXPECT_EQ(csv_read.out,
+              "3 19 19 19\n1 error 'a,\"b\"\\\\x0B,\\\\x01\\\\t\\\\\\\\\\xe9\\\\xFF' 82BC614E\n");
 
     const ProcessResult json = esnconv({"-f", "json"}, input);
     EXPECT_EQ(json.exit_code, 1);
@@ -276,21 +314,21 @@ TEST(Esnconv, LinesLongerThanAMebibyteAreOneErrorEach) {
         const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
         EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
         EXPECT_EQ(result.err,
-                  "line 2: \"" + std::string(64, '7') +
+                  "esnconv: line 2: \"" + std::string(64, '7') +
                       "\": line too long\n"
-                      "line 4: \"" +
+                      "esnconv: line 4: \"" +
                       std::string(64, '8') +
                       "\": line too long\n"
-                      "line 5: \"" +
-                      std::string(1 << 20, '9') +
-                      "\": wrong length: 1048576 digits; an ESN has 8 hex or 11 decimal "
-                      "digits, an MEID 14 hex or 18 decimal digits (one more with its "
-                      "check digit)\n")
+                      "esnconv: line 5: \"" +
+                      std::string(64, '9') +
+                      "\"... (cut, 1048576 bytes in all): wrong length: 1048576 digits; an ESN "
+                      "has 8 hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
+                      "more with its check digit), an IMEI 15 digits, an IMEISV 16\n")
             << "jobs " << jobs;
         const std::vector<std::string> rows = lines_of(result.out);
         ASSERT_EQ(rows.size(), 6U) << "jobs " << jobs;
         EXPECT_EQ(rows[2],
-                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\"");
+                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\",,,,,");
         EXPECT_TRUE(rows[3].starts_with("3,\"ESN\",\"CA266D8A\",")) << rows[3];
     }
 }
@@ -343,6 +381,229 @@ TEST(Esnconv, JobsDoNotChangeTheOutput) {
             EXPECT_TRUE(many.err == one.err) << format << " jobs " << jobs;
         }
     }
+}
+
+// An identifier whose MEID digits are all decimal also carries the IMEI with its check digit and
+// the TAC; the kind says what was given.
+TEST(Esnconv, ImeiRecordsInEveryFormat) {
+    const std::string pseudo =
+        "\"80BB2EEC\",\"12812267244\",\"128/12267244\",\"44/59/02/32955\",128,"
+        "\"35209900176148\",\"1\",\"089132876801532232\",\"3\","
+        "\"pseudo-ESN, not unique\",,\"352099001761481\",\"35209900\","
+        "\"176148\",";
+    const ProcessResult csv =
+        esnconv({"-f", "csv", "352099001761481", "3520990017614823", "35209900176148"});
+    EXPECT_EQ(csv.exit_code, 0) << csv.err;
+    EXPECT_EQ(csv.out, csv_header + "1,\"IMEI\",\"352099001761481\"," + pseudo + ",\n" +
+                           "2,\"IMEISV\",\"3520990017614823\"," + pseudo + "\"23\",\n" +
+                           "3,\"MEID\",\"35209900176148\"," + pseudo + ",\n");
+
+    const ProcessResult json = esnconv({"-f", "json", "35-209900-176148-07"});
+    EXPECT_EQ(json.out,
+              "{\"line\":1,\"kind\":\"IMEISV\",\"input\":\"35-209900-176148-07\",\"meid\":{"
+              "\"hex\":\"35209900176148\",\"hex_check_digit\":\"1\",\"decimal\":"
+              "\"089132876801532232\",\"decimal_check_digit\":\"3\"},\"pseudo_esn\":{\"hex\":"
+              "\"80BB2EEC\",\"decimal\":\"12812267244\",\"amps\":\"128/12267244\",\"tacs\":"
+              "\"44/59/02/32955\"},\"imei\":{\"number\":\"352099001761481\",\"check_digit\":\"1\","
+              "\"tac\":\"35209900\",\"serial_number\":\"176148\",\"software_version\":\"07\"}}\n");
+
+    const ProcessResult text = esnconv({"352099001761481"});
+    EXPECT_NE(text.out.find("IMEI 352099001761481\n"
+                            "  MEID hex             35209900176148, check digit 1\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_TRUE(text.out.ends_with("  IMEI                 352099001761481\n"
+                                   "  TAC                  35209900\n"
+                                   "  IMEI serial number   176148\n"))
+        << text.out;
+
+    // A wrong check digit names the right one.
+    const ProcessResult wrong = esnconv({"352099001761482"});
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_EQ(wrong.err,
+              "esnconv: argument 1: \"352099001761482\": wrong check digit 2, expected 1\n");
+}
+
+// Cells that a spreadsheet would run are written as text, and error texts quote the character
+// they are about, so that they never start with it; control bytes are escaped. The same in TSV.
+TEST(Esnconv, CellsThatASpreadsheetWouldRunAreText) {
+    struct Row {
+        std::string input;
+        std::string csv_cells; // input and error
+        std::string tsv_cells;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"=HYPERLINK(\"http://evil.example/?x=1\",\"click\")",
+              "\"'=HYPERLINK(\"\"http://evil.example/?x=1\"\",\"\"click\"\")\",,,,,,,,,,,"
+              "\"\"\"=\"\" is not a decimal digit\"",
+              "'=HYPERLINK(\\\"http://evil.example/?x=1\\\",\\\"click\\\")\t\t\t\t\t\t\t\t\t\t\t"
+              "\\\"=\\\" is not a decimal digit"},
+             {"+1+1", "\"'+1+1\",,,,,,,,,,,\"\"\"+\"\" is not a hex digit\"",
+              "'+1+1\t\t\t\t\t\t\t\t\t\t\t\\\"+\\\" is not a hex digit"},
+             {"@SUM(1+1)", "\"'@SUM(1+1)\",,,,,,,,,,,\"\"\"@\"\" is not a hex digit\"",
+              "'@SUM(1+1)\t\t\t\t\t\t\t\t\t\t\t\\\"@\\\" is not a hex digit"},
+             {"-82BC614E", "\"'-82BC614E\",,,,,,,,,,,\"\"\"-\"\" is not a hex digit\"",
+              "'-82BC614E\t\t\t\t\t\t\t\t\t\t\t\\\"-\\\" is not a hex digit"},
+             {"x\x1B]0;PWNED\a",
+              "\"x\\x1B]0;PWNED\\x07\",,,,,,,,,,,\"\"\"x\"\" is not a decimal digit\"",
+              "x\\x1B]0;PWNED\\x07\t\t\t\t\t\t\t\t\t\t\t\\\"x\\\" is not a decimal digit"},
+         }) {
+        const ProcessResult csv = esnconv({"-f", "csv"}, row.input + "\n");
+        EXPECT_EQ(csv.out, csv_header + "1,\"error\"," + row.csv_cells + ",,,,,\n") << row.input;
+        const ProcessResult tsv = esnconv({"-f", "tsv", "--no-header"}, row.input + "\n");
+        EXPECT_EQ(tsv.out, "1\terror\t" + row.tsv_cells + "\t\t\t\t\t\n") << row.input;
+    }
+    // A valid identifier after a tab is converted; its input cell is escaped and made text.
+    const ProcessResult tabbed = esnconv({"-f", "csv", "--no-header"}, "\t82BC614E\n");
+    EXPECT_TRUE(tabbed.out.starts_with("1,\"ESN\",\"'\\t82BC614E\",\"82BC614E\",")) << tabbed.out;
+}
+
+// TSV has the columns and the values of CSV, tab-separated and without quotes.
+TEST(Esnconv, TsvHasTheValuesOfCsv) {
+    const std::vector<std::string> ids{"82BC614E",         "A10000009296F2", "352099001761481",
+                                       "3520990017614823", "0x80ffffff",     "12G45678"};
+    std::vector<std::string> args{"-f", "csv"};
+    args.insert(args.end(), ids.begin(), ids.end());
+    const ProcessResult as_csv = esnconv(args);
+    args[1] = "TSV";
+    const ProcessResult as_tsv = esnconv(args);
+    EXPECT_EQ(as_tsv.exit_code, 1);
+    const ProcessResult same =
+        python("import csv, sys\n"
+               "csv_text, tsv_text = sys.stdin.read().split('\\0')\n"
+               "rows = list(csv.reader(csv_text.splitlines()))\n"
+               "tsv = [line.split('\\t') for line in tsv_text.splitlines()]\n"
+               "tsv = [[c.replace('\\\\\"', '\"') for c in r] for r in tsv]\n"
+               "print(len(rows), len(rows[0]), rows == tsv)\n",
+               as_csv.out + '\0' + as_tsv.out);
+    EXPECT_EQ(same.out, "7 19 True\n") << same.err << as_tsv.out;
+}
+
+TEST(Esnconv, NoHeaderAndJsonl) {
+    const std::vector<std::string> ids{"82BC614E", "352099001761481"};
+    const ProcessResult with = esnconv({"-f", "csv", ids[0], ids[1]});
+    const ProcessResult without = esnconv({"--no-header", "-f", "csv", ids[0], ids[1]});
+    EXPECT_EQ(csv_header + without.out, with.out);
+    EXPECT_EQ(esnconv({"-f", "jsonl", ids[0], ids[1]}).out,
+              esnconv({"-f", "json", ids[0], ids[1]}).out);
+}
+
+TEST(Esnconv, EmptyArgumentIsAnError) {
+    const ProcessResult result = esnconv({"-f", "csv", "--no-header", "", " ", "82BC614E"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "esnconv: argument 1: \"\": empty identifier\n"
+                          "esnconv: argument 2: \" \": empty identifier\n");
+    const std::vector<std::string> rows = lines_of(result.out);
+    ASSERT_EQ(rows.size(), 3U) << result.out;
+    EXPECT_EQ(rows[0], "1,\"error\",\"\",,,,,,,,,,,\"empty identifier\",,,,,");
+    EXPECT_TRUE(rows[2].starts_with("3,\"ESN\",")) << rows[2];
+}
+
+// An echoed input is cut to 64 characters in messages; the records keep all of it.
+TEST(Esnconv, MessagesCutLongInputs) {
+    const std::string huge(130000, 'Z');
+    const ProcessResult result = esnconv({"-f", "json", huge});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "esnconv: argument 1: \"" + std::string(64, 'Z') +
+                              "\"... (cut, 130000 bytes in all): \"Z\" is not a hex digit\n");
+    EXPECT_NE(result.out.find(huge), std::string::npos);
+}
+
+TEST(Esnconv, UsageErrorsSayWhatIsWrong) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Row& row : std::vector<Row>{
+             {{"-o"}, "option '-o' needs a value"},
+             {{"--input"}, "option '--input' needs a value"},
+             {{"-i", ""}, "option '-i' needs a file name"},
+             {{"--bogus"}, "unknown option '--bogus'"},
+             {{"-x", "82BC614E"}, "unknown option '-x'"},
+             {{"--format", "xml"},
+              "unknown format 'xml'; the formats are text, csv, tsv, json and jsonl"},
+             {{"-j", "0"}, "the number of jobs is 1 to 256, not '0'"},
+             {{"--jobs=4x"}, "the number of jobs is 1 to 256, not '4x'"},
+             {{"--no-header=yes"}, "option '--no-header' takes no value"},
+         }) {
+        const ProcessResult result = esnconv(row.args);
+        EXPECT_EQ(result.exit_code, 2) << row.message;
+        EXPECT_EQ(result.out, "") << row.message;
+        EXPECT_EQ(result.err,
+                  "esnconv: " + row.message + "\nTry 'esnconv --help' for more information.\n");
+    }
+    // After --, everything is an identifier.
+    const ProcessResult ids = esnconv({"--", "-x"});
+    EXPECT_EQ(ids.exit_code, 1);
+    EXPECT_EQ(ids.err, "esnconv: argument 1: \"-x\": \"-\" is not a hex digit\n");
+}
+
+TEST(Esnconv, HelpFitsEightyColumnsAndShowsTheOptions) {
+    const ProcessResult help = esnconv({"-h"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const std::string& line : lines_of(help.out)) {
+        EXPECT_LE(line.size(), 80U) << line;
+    }
+    for (const std::string option :
+         {"-o, --output FILE", "-i, --input FILE", "--no-header", "tsv", "jsonl",
+          "of cores, at most 16", "esnconv --format csv < inventory.txt > inventory.csv"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}
+
+// --help and --version that cannot write say so, as any output that cannot be written.
+TEST(Esnconv, HelpAndVersionReportAFailedWrite) {
+    for (const std::string redirect : {">/dev/full", ">&-"}) {
+        for (const std::string option : {"--help", "--version"}) {
+            const ProcessResult result = esnconv_test::run_process(
+                {"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " " + redirect,
+                 ESNCONV_PATH},
+                "");
+            EXPECT_EQ(result.exit_code, 1) << option << redirect;
+            EXPECT_TRUE(result.err.starts_with("esnconv: cannot write standard output: "))
+                << option << redirect << ": " << result.err;
+        }
+    }
+}
+
+// -o writes a temporary file beside its target and renames it at the end: a run that cannot
+// read all of its input leaves the file as it was, and nothing is left beside it.
+TEST(Esnconv, OutputFileIsReplacedOnlyWhenComplete) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "esnconv_output_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string target = (folder / "out.csv").string();
+    const auto contents = [&] {
+        std::ifstream file(target);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    std::ofstream(target) << "old\n";
+
+    const ProcessResult missing =
+        esnconv({"-f", "csv", "-o", target, "82BC614E", "-i", (folder / "nothing").string()});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+    EXPECT_EQ(contents(), "old\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
+
+    const ProcessResult written = esnconv({"-f", "csv", "--output", target}, "82BC614E\n12G\n");
+    EXPECT_EQ(written.exit_code, 1) << "a line that does not convert is part of the output";
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(contents(), esnconv({"-f", "csv"}, "82BC614E\n12G\n").out);
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
+
+    const ProcessResult no_folder = esnconv({"-o", (folder / "no" / "x").string(), "82BC614E"});
+    EXPECT_EQ(no_folder.exit_code, 1);
+    EXPECT_TRUE(no_folder.err.starts_with("esnconv: cannot write ")) << no_folder.err;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // Fuzz target for the strict ESN and MEID parsers: any text through every parser. Beyond not
 // crashing, whatever parses must format back to texts that parse to the same value, in every
 // notation; a failure must say where, within the text; and the detecting parsers must agree with
-// the one of the form they detected.
+// the one of the form they detected (an IMEISV with the MEID of its first 14 digits).
 
 #include "esn/ids.hpp"
 
@@ -116,7 +116,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_esn(*esn);
         } else {
             const esn::Meid& m = std::get<esn::Meid>(*id);
-            require(meid && *meid == m, "an identifier detected as an MEID differently");
+            const auto reading = esn::read_identifier(text);
+            require(reading.ok() && std::get<esn::Meid>(reading->id) == m,
+                    "read and parsed as different identifiers");
+            if (reading->given == esn::Given::imeisv) {
+                // Without its software version (the last two digits and what follows them), an
+                // IMEISV is the MEID of the other 14.
+                std::string_view rest = text;
+                for (int digits = 0; digits < 2;) {
+                    digits += static_cast<int>(rest.back() >= '0' && rest.back() <= '9');
+                    rest.remove_suffix(1);
+                }
+                while (!rest.empty() && (rest.back() == ' ' || rest.back() == '-')) {
+                    rest.remove_suffix(1);
+                }
+                const auto without = esn::parse_meid(rest);
+                require(without && *without == m && m.is_imei() && reading->software_version < 100,
+                        "an IMEISV that is not the MEID of its first 14 digits");
+            } else {
+                require(meid && *meid == m, "an identifier detected as an MEID differently");
+                require(reading->given != esn::Given::imei || m.is_imei(),
+                        "an IMEI whose digits are not all decimal");
+            }
         }
     }
     return 0;

@@ -2,12 +2,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for esnconv's line splitting and record writing: any bytes as standard input,
 // read with a small line capacity (the first byte picks it) so that overlong lines and refills
-// of the buffer come often, converted by the line reader in CSV and JSON, and in one of the three
+// of the buffer come often, converted by the line reader in CSV, TSV and JSON, and in one of the
 // formats (the first byte picks it) also by the threads of convert_in_parallel. Checks that every
 // JSON record is valid JSON (nlohmann's parser, which also rejects bad UTF-8 and raw control
-// characters), that every CSV record has the header's number of fields, that each record carries
-// its line's number and input, and that the threads write exactly what the line reader's conversion
-// writes.
+// characters), that every CSV and TSV record has the header's number of fields, that each record
+// carries its line's number and input (in CSV and TSV, as it is when it needs no escape), that no
+// CSV or TSV field holds a control byte or starts like a spreadsheet formula, and that the threads
+// write exactly what the line reader's conversion writes.
 
 #include "converter.hpp"
 #include "line_reader.hpp"
@@ -177,7 +178,9 @@ void check_json(const std::string& out, const std::vector<Expected>& expected) {
                 "a JSON record with the wrong line number");
         require(json.contains("kind") && json["kind"].is_string(), "a JSON record without kind");
         const auto kind = json["kind"].get<std::string>();
-        require(kind == "ESN" || kind == "MEID" || kind == "error", "a JSON record of no kind");
+        require(kind == "ESN" || kind == "MEID" || kind == "IMEI" || kind == "IMEISV" ||
+                    kind == "error",
+                "a JSON record of no kind");
         require(!line.too_long || kind == "error", "an overlong line converted");
         require(json.contains("input") && json["input"].is_string(), "a JSON record without input");
         if (valid_utf8(line.input)) {
@@ -229,22 +232,73 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
     return records;
 }
 
-void check_csv(const std::string& out, const std::vector<Expected>& expected) {
-    const auto records = parse_csv(out);
+// Whether a field would be shown as it stands: printable ASCII but the backslash (and, in TSV,
+// the quote), not starting like a formula.
+bool needs_no_escape(std::string_view text, bool tsv) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '\\' || (tsv && c == '"')) {
+            return false;
+        }
+    }
+    return text.empty() || std::string_view("=+-@").find(text.front()) == std::string_view::npos;
+}
+
+void check_fields_are_safe(const std::vector<std::string>& fields) {
+    for (const std::string& field : fields) {
+        for (const char c : field) {
+            const auto byte = static_cast<unsigned char>(c);
+            require(byte >= 0x20 && byte != 0x7F, "a CSV or TSV field with a control byte");
+        }
+        require(field.empty() ||
+                    std::string_view("=+-@").find(field.front()) == std::string_view::npos,
+                "a CSV or TSV field that a spreadsheet takes for a formula");
+    }
+}
+
+void check_delimited(const std::vector<std::vector<std::string>>& records,
+                     const std::vector<Expected>& expected, bool tsv) {
     require(!records.empty(), "CSV without its header");
     const std::size_t columns = records.front().size();
-    require(columns == 14 && records.front().front() == "line", "a CSV header of the wrong form");
+    require(columns == 19 && records.front().front() == "line", "a CSV header of the wrong form");
     require(records.size() == expected.size() + 1, "CSV records not one for each line");
     for (std::size_t i = 1; i < records.size(); ++i) {
         const auto& fields = records[i];
         const Expected& line = expected[i - 1];
         require(fields.size() == columns, "a CSV record without the header's number of fields");
         require(fields[0] == std::to_string(line.number), "a CSV record with the wrong line");
-        require(fields[1] == "ESN" || fields[1] == "MEID" || fields[1] == "error",
+        require(fields[1] == "ESN" || fields[1] == "MEID" || fields[1] == "IMEI" ||
+                    fields[1] == "IMEISV" || fields[1] == "error",
                 "a CSV record of no kind");
         require(!line.too_long || fields[1] == "error", "an overlong line converted");
-        require(fields[2] == line.input, "a CSV record whose input is not the line's");
+        require(!needs_no_escape(line.input, tsv) || fields[2] == line.input,
+                "a CSV record whose input is not the line's");
+        check_fields_are_safe(fields);
     }
+}
+
+void check_csv(const std::string& out, const std::vector<Expected>& expected) {
+    check_delimited(parse_csv(out), expected, false);
+}
+
+void check_tsv(const std::string& out, const std::vector<Expected>& expected) {
+    std::vector<std::vector<std::string>> records;
+    std::string_view rest(out);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        require(end != std::string_view::npos, "a TSV record without its line end");
+        std::vector<std::string> fields(1);
+        for (const char c : rest.substr(0, end)) {
+            if (c == '\t') {
+                fields.emplace_back();
+            } else {
+                fields.back() += c;
+            }
+        }
+        records.push_back(std::move(fields));
+        rest.remove_prefix(end + 1);
+    }
+    check_delimited(records, expected, true);
 }
 
 } // namespace
@@ -257,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // same. The threads run for one format an input: setting them up costs more than the rest.
     const std::size_t capacity = echoed_when_too_long + 1 + (data[0] & 63);
     constexpr esnconv::Format formats[] = {esnconv::Format::csv, esnconv::Format::json,
-                                           esnconv::Format::text, esnconv::Format::json};
+                                           esnconv::Format::text, esnconv::Format::tsv};
     const esnconv::Format threaded = formats[data[0] >> 6];
     const MemoryFile file(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
@@ -268,11 +322,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.rewind();
     const Output json = convert_lines(esnconv::Format::json, file, capacity, nullptr);
     check_json(json.out, expected);
+    file.rewind();
+    const Output tsv = convert_lines(esnconv::Format::tsv, file, capacity, nullptr);
+    check_tsv(tsv.out, expected);
 
     file.rewind();
-    const Output by_lines = threaded == esnconv::Format::csv ? csv
-                            : threaded == esnconv::Format::json
-                                ? json
+    const Output by_lines = threaded == esnconv::Format::csv    ? csv
+                            : threaded == esnconv::Format::json ? json
+                            : threaded == esnconv::Format::tsv
+                                ? tsv
                                 : convert_lines(threaded, file, capacity, nullptr);
     file.rewind();
     const Output by_threads = convert_threads(threaded, file, capacity);

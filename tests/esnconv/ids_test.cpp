@@ -164,6 +164,54 @@ TEST(Meid, ParsesEveryFormOfTheSameValue) {
     }
 }
 
+// 15 decimal digits are an IMEI, 16 an IMEISV; both are the MEID of their first 14 digits, as is
+// a 14-digit MEID of decimal digits, which is an IMEI without its check digit. With 0x, 15 digits
+// are a hex MEID's.
+TEST(Imei, ReadsWhatWasGiven) {
+    struct Row {
+        std::string_view text;
+        esn::Given given;
+        std::uint8_t software_version;
+        bool imei;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"352099001761481", esn::Given::imei, 0, true},
+             {"35-209900-176148-1", esn::Given::imei, 0, true},
+             {"35 209900 176148 1", esn::Given::imei, 0, true},
+             {"3520990017614823", esn::Given::imeisv, 23, true},
+             {"35-209900-176148-99", esn::Given::imeisv, 99, true},
+             {"35209900176148", esn::Given::meid, 0, true},
+             {"0x352099001761481", esn::Given::meid, 0, true},
+             {"3520990017614A", esn::Given::meid, 0, false},
+         }) {
+        const auto parsed = esn::read_identifier(row.text);
+        ASSERT_TRUE(parsed.ok()) << row.text << ": " << esn::describe(parsed.error()).view();
+        const esn::Meid meid = std::get<esn::Meid>(parsed->id);
+        EXPECT_EQ(meid.hex().view().substr(0, 13), "3520990017614") << row.text;
+        EXPECT_EQ(parsed->given, row.given) << row.text;
+        EXPECT_EQ(parsed->software_version, row.software_version) << row.text;
+        EXPECT_EQ(meid.is_imei(), row.imei) << row.text;
+        if (row.imei) {
+            EXPECT_EQ(meid.hex_check_digit(), '1') << row.text;
+        }
+    }
+    // Every other kind reads as before.
+    EXPECT_EQ(esn::read_identifier("82BC614E")->given, esn::Given::esn);
+    EXPECT_EQ(esn::read_identifier("A10000009296F2F")->given, esn::Given::meid);
+    EXPECT_EQ(esn::read_identifier("270113177609606898")->given, esn::Given::meid);
+}
+
+// Any nibble of 10 or more makes an MEID no IMEI, wherever it stands.
+TEST(Imei, AnyHexLetterMakesAnMeidNoImei) {
+    for (int position = 0; position < 14; ++position) {
+        for (std::uint64_t nibble = 0; nibble < 16; ++nibble) {
+            const std::uint64_t value = 0x35209900176148 & ~(std::uint64_t{0xF} << (4 * position));
+            const esn::Meid meid(value | (nibble << (4 * position)));
+            EXPECT_EQ(meid.is_imei(), nibble < 10) << meid.hex().view();
+        }
+    }
+}
+
 TEST(Meid, SplitsIntoManufacturerAndSerialAndBytes) {
     const esn::Meid id(0xA10000009296F2);
     EXPECT_EQ(id.manufacturer(), 0xA1000000U);
@@ -360,7 +408,7 @@ TEST(ParseError, NamesWhatIsWrong) {
     };
     const std::vector<ErrorRow> rows{
         // ESN hex
-        {"hex", "12G45678", ErrorKind::not_a_digit, 2, "G is not a hex digit"},
+        {"hex", "12G45678", ErrorKind::not_a_digit, 2, "\"G\" is not a hex digit"},
         {"hex", "82BC614", ErrorKind::wrong_length, 0,
          "wrong length: 7 digits; an ESN has 8 hex digits"},
         {"hex", "82BC614E0", ErrorKind::wrong_length, 0,
@@ -368,12 +416,12 @@ TEST(ParseError, NamesWhatIsWrong) {
         {"hex", "", ErrorKind::wrong_length, 0, "wrong length: 0 digits; an ESN has 8 hex digits"},
         {"hex", "0x", ErrorKind::wrong_length, 0,
          "wrong length: 0 digits; an ESN has 8 hex digits"},
-        {"hex", " 82BC614E", ErrorKind::not_a_digit, 0, "space is not a hex digit"},
-        {"hex", "82BC614E-", ErrorKind::not_a_digit, 8, "- is not a hex digit"},
-        {"hex", "82BC\t614E", ErrorKind::not_a_digit, 4, "\\t is not a hex digit"},
-        {"hex", "82BC\x01", ErrorKind::not_a_digit, 4, "\\x01 is not a hex digit"},
-        {"hex", "82BC\xC3\xA9", ErrorKind::not_a_digit, 4, "\\xC3 is not a hex digit"},
-        {"hex", "0x0x82BC614E", ErrorKind::not_a_digit, 3, "x is not a hex digit"},
+        {"hex", " 82BC614E", ErrorKind::not_a_digit, 0, "\" \" is not a hex digit"},
+        {"hex", "82BC614E-", ErrorKind::not_a_digit, 8, "\"-\" is not a hex digit"},
+        {"hex", "82BC\t614E", ErrorKind::not_a_digit, 4, "\"\\t\" is not a hex digit"},
+        {"hex", "82BC\x01", ErrorKind::not_a_digit, 4, "\"\\x01\" is not a hex digit"},
+        {"hex", "82BC\xC3\xA9", ErrorKind::not_a_digit, 4, "\"\\xC3\" is not a hex digit"},
+        {"hex", "0x0x82BC614E", ErrorKind::not_a_digit, 3, "\"x\" is not a hex digit"},
         // ESN decimal
         {"decimal", "25616777215", ErrorKind::out_of_range, 0,
          "manufacturer code 256 is out of range 0-255"},
@@ -381,8 +429,8 @@ TEST(ParseError, NamesWhatIsWrong) {
          "serial number 16777216 is out of range 0-16777215"},
         {"decimal", "1301234567", ErrorKind::wrong_length, 0,
          "wrong length: 10 digits; a decimal ESN has 11 digits"},
-        {"decimal", "13012345A78", ErrorKind::not_a_digit, 8, "A is not a decimal digit"},
-        {"decimal", "0x130123456", ErrorKind::not_a_digit, 1, "x is not a decimal digit"},
+        {"decimal", "13012345A78", ErrorKind::not_a_digit, 8, "\"A\" is not a decimal digit"},
+        {"decimal", "0x130123456", ErrorKind::not_a_digit, 1, "\"x\" is not a decimal digit"},
         // AMPS
         {"amps", "256/00000000", ErrorKind::out_of_range, 0,
          "manufacturer code 256 is out of range 0-255"},
@@ -394,8 +442,8 @@ TEST(ParseError, NamesWhatIsWrong) {
          "wrong length: 7 digits in the serial number, which has 8"},
         {"amps", "130/", ErrorKind::wrong_length, 4,
          "wrong length: 0 digits in the serial number, which has 8"},
-        {"amps", "130/1234567x", ErrorKind::not_a_digit, 11, "x is not a decimal digit"},
-        {"amps", "130 /12345678", ErrorKind::not_a_digit, 3, "space is not a decimal digit"},
+        {"amps", "130/1234567x", ErrorKind::not_a_digit, 11, "\"x\" is not a decimal digit"},
+        {"amps", "130 /12345678", ErrorKind::not_a_digit, 3, "\" \" is not a decimal digit"},
         {"amps", "130-12345678", ErrorKind::wrong_field_count, 0,
          "wrong number of fields: 1; AMPS has 2 separated by /, TACS 4"},
         {"amps", "130//12345678", ErrorKind::wrong_field_count, 0,
@@ -415,7 +463,7 @@ TEST(ParseError, NamesWhatIsWrong) {
          "wrong length: 4 digits in the TACS field T, which has 5"},
         {"tacs", "14/05/06", ErrorKind::wrong_field_count, 0,
          "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
-        {"tacs", "14/O5/06/33468", ErrorKind::not_a_digit, 3, "O is not a decimal digit"},
+        {"tacs", "14/O5/06/33468", ErrorKind::not_a_digit, 3, "\"O\" is not a decimal digit"},
         // Any ESN form
         {"esn", "A10000009296F2", ErrorKind::wrong_length, 0,
          "wrong length: 14 digits; an ESN has 8 hex or 11 decimal digits"},
@@ -436,29 +484,40 @@ TEST(ParseError, NamesWhatIsWrong) {
          "MEID manufacturer code 4294967296 is out of range 0-4294967295"},
         {"meid", "000000000016777216", ErrorKind::out_of_range, 10,
          "MEID serial number 16777216 is out of range 0-16777215"},
-        {"meid", "A10000009296G2", ErrorKind::not_a_digit, 12, "G is not a hex digit"},
-        {"meid", "A10000009296F2G", ErrorKind::not_a_digit, 14, "G is not a hex digit"},
-        {"meid", "27011317760960689A", ErrorKind::not_a_digit, 17, "A is not a decimal digit"},
+        {"meid", "A10000009296G2", ErrorKind::not_a_digit, 12, "\"G\" is not a hex digit"},
+        {"meid", "A10000009296F2G", ErrorKind::not_a_digit, 14, "\"G\" is not a hex digit"},
+        {"meid", "27011317760960689A", ErrorKind::not_a_digit, 17, "\"A\" is not a decimal digit"},
         {"meid", "A10000009296", ErrorKind::wrong_length, 0,
          "wrong length: 12 digits; an MEID has 14 hex or 18 decimal digits, one more with its "
          "check digit"},
         {"meid", "0x270113177609606898", ErrorKind::wrong_length, 0,
          "wrong length: 18 digits; an MEID has 14 hex digits, 15 with its check digit"},
-        {"meid", "A100000092 96F2 Z", ErrorKind::not_a_digit, 16, "Z is not a hex digit"},
+        {"meid", "A100000092 96F2 Z", ErrorKind::not_a_digit, 16, "\"Z\" is not a hex digit"},
         // Either kind
         {"any", "12345", ErrorKind::wrong_length, 0,
          "wrong length: 5 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
-         "decimal digits (one more with its check digit)"},
-        {"any", "hello", ErrorKind::not_a_digit, 0, "h is not a hex digit"},
-        {"any", "12G45678", ErrorKind::not_a_digit, 2, "G is not a hex digit"},
-        {"any", "1301234567X", ErrorKind::not_a_digit, 10, "X is not a decimal digit"},
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16"},
+        {"any", "hello", ErrorKind::not_a_digit, 0, "\"h\" is not a hex digit"},
+        {"any", "12G45678", ErrorKind::not_a_digit, 2, "\"G\" is not a hex digit"},
+        {"any", "1301234567X", ErrorKind::not_a_digit, 10, "\"X\" is not a decimal digit"},
         {"any", "0x13012345678", ErrorKind::wrong_length, 0,
          "wrong length: 11 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
-         "decimal digits (one more with its check digit)"},
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16"},
         {"any", "1/2/3", ErrorKind::wrong_field_count, 0,
          "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
         {"any", "256/00000000", ErrorKind::out_of_range, 0,
          "manufacturer code 256 is out of range 0-255"},
+        // IMEI and IMEISV: the check digit of 15 decimal digits is the IMEI's; 16 are all decimal
+        {"any", "352099001761482", ErrorKind::wrong_check_digit, 14,
+         "wrong check digit 2, expected 1"},
+        {"any", "35-209900-176148-0", ErrorKind::wrong_check_digit, 17,
+         "wrong check digit 0, expected 1"},
+        {"any", "35209900176148A2", ErrorKind::not_a_digit, 14, "\"A\" is not a decimal digit"},
+        {"any", "0x3520990017614823", ErrorKind::wrong_length, 0,
+         "wrong length: 16 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16"},
+        {"any", "=1+1", ErrorKind::not_a_digit, 0, "\"=\" is not a hex digit"},
+        {"any", "\"82BC614E\"", ErrorKind::not_a_digit, 0, "\"\\\"\" is not a hex digit"},
     };
     for (const auto& row : rows) {
         const std::string label = std::string(row.parser) + " \"" + std::string(row.text) + "\"";

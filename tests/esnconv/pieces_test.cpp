@@ -57,21 +57,21 @@ TEST(Escaping, EachFormatQuotesWhatItMust) {
              {"a\"b", "a\\\"b", "\"a\"\"b\"", "\"a\\\"b\""},
              {"\"\"", "\\\"\\\"", "\"\"\"\"\"\"", "\"\\\"\\\"\""},
              {"a,b", "a,b", "\"a,b\"", "\"a,b\""},
-             {"back\\slash", "back\\\\slash", "\"back\\slash\"", "\"back\\\\slash\""},
-             {"\t\r\n", "\\t\\r\\n", "\"\t\r\n\"", "\"\\t\\r\\n\""},
-             {std::string_view("\x00\x1F\x7F", 3), "\\x00\\x1F\\x7F",
-              std::string_view("\"\x00\x1F\x7F\"", 5), "\"\\u0000\\u001f\\u007f\""},
-             {"\x1B[31m", "\\x1B[31m", "\"\x1B[31m\"", "\"\\u001b[31m\""},
+             {"back\\slash", "back\\\\slash", "\"back\\\\slash\"", "\"back\\\\slash\""},
+             {"\t\r\n", "\\t\\r\\n", "\"'\\t\\r\\n\"", "\"\\t\\r\\n\""},
+             {std::string_view("\x00\x1F\x7F", 3), "\\x00\\x1F\\x7F", "\"\\x00\\x1F\\x7F\"",
+              "\"\\u0000\\u001f\\u007f\""},
+             {"\x1B[31m", "\\x1B[31m", "\"\\x1B[31m\"", "\"\\u001b[31m\""},
              // UTF-8 stays in JSON; what is not UTF-8 becomes U+FFFD.
              {"\xC3\xA9", "\\xC3\\xA9", "\"\xC3\xA9\"", "\"\xC3\xA9\""},
              {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\\xE2\\x82\\xAC\\xF0\\x9F\\x98\\x80",
               "\"\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\"\xE2\x82\xAC\xF0\x9F\x98\x80\""},
-             {"\xFF", "\\xFF", "\"\xFF\"", "\"\\ufffd\""},
-             {"\xC3", "\\xC3", "\"\xC3\"", "\"\\ufffd\""},
-             {"\xC0\xAF", "\\xC0\\xAF", "\"\xC0\xAF\"", "\"\\ufffd\\ufffd\""}, // overlong
-             {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\xED\xA0\x80\"",
+             {"\xFF", "\\xFF", "\"\\xFF\"", "\"\\ufffd\""},
+             {"\xC3", "\\xC3", "\"\\xC3\"", "\"\\ufffd\""},
+             {"\xC0\xAF", "\\xC0\\xAF", "\"\\xC0\\xAF\"", "\"\\ufffd\\ufffd\""}, // overlong
+             {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\xED\\xA0\\x80\"",
               "\"\\ufffd\\ufffd\\ufffd\""}, // a surrogate
-             {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\"\xF4\x90\x80\x80\"",
+             {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\"\\xF4\\x90\\x80\\x80\"",
               "\"\\ufffd\\ufffd\\ufffd\\ufffd\""}, // above U+10FFFF
              {"long enough to cross the buffer \"twice\"",
               "long enough to cross the buffer \\\"twice\\\"",
@@ -241,7 +241,7 @@ TEST(ConvertInParallel, CrLfSplitBetweenReads) {
     }
     EXPECT_EQ(starts, (std::vector<std::string>{"1,\"ESN\"", "2,\"error\"", "4,\"ESN\""}))
         << out.contents();
-    EXPECT_EQ(err.contents(), "line 2: \"12G45678\": G is not a hex digit\n");
+    EXPECT_EQ(err.contents(), "esnconv: line 2: \"12G45678\": \"G\" is not a hex digit\n");
 }
 
 // What a RecordWriter makes of records, collected in memory from a buffer small enough to grow.
@@ -279,7 +279,7 @@ TEST(RecordWriter, WritesEveryLineNumber) {
           std::size_t{1}}) {
         lines.push_back(line);
     }
-    const esn::Identifier id = esn::Esn(0x82BC614E);
+    const esn::Reading id{esn::Esn(0x82BC614E)};
     for (const auto format : {esnconv::Format::csv, esnconv::Format::json}) {
         const std::string text = records(format, [&](auto& writer) {
             for (const std::size_t line : lines) {
@@ -300,7 +300,7 @@ TEST(RecordWriter, WritesEveryLineNumber) {
 
 TEST(RecordWriter, WritesEveryManufacturerCode) {
     for (std::uint32_t code = 0; code < 256; ++code) {
-        const esn::Identifier id = esn::Esn((code << 24) | 0x123456);
+        const esn::Reading id{esn::Esn((code << 24) | 0x123456)};
         const std::string csv =
             records(esnconv::Format::csv, [&](auto& writer) { writer.write(1, "x", id); });
         ASSERT_EQ(fields_of(csv).at(7), std::to_string(code)) << csv;
@@ -321,7 +321,7 @@ TEST(RecordWriter, WritesEveryManufacturerCode) {
 
 // An input is copied as it is when it needs no escape, and escaped when it does, however long.
 TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
-    const esn::Identifier id = esn::Esn(0x82BC614E);
+    const esn::Reading id{esn::Esn(0x82BC614E)};
     const std::string spaced = "82" + std::string(300, ' ') + "BC614E";
     struct Row {
         std::string input;
@@ -332,13 +332,13 @@ TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
     for (const auto& row : std::vector<Row>{
              {"82BC614E", "ESN 82BC614E\n", "1,\"ESN\",\"82BC614E\",",
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82BC614E\","},
-             {" \t82BC-614E\t", "ESN  \\t82BC-614E\\t\n", "1,\"ESN\",\" \t82BC-614E\t\",",
+             {" \t82BC-614E\t", "ESN  \\t82BC-614E\\t\n", "1,\"ESN\",\" \\t82BC-614E\\t\",",
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\" \\t82BC-614E\\t\","},
-             {"82\"BC\\614E", "ESN 82\\\"BC\\\\614E\n", "1,\"ESN\",\"82\"\"BC\\614E\",",
+             {"82\"BC\\614E", "ESN 82\\\"BC\\\\614E\n", "1,\"ESN\",\"82\"\"BC\\\\614E\",",
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\"82\\\"BC\\\\614E\","},
              {spaced, "ESN " + spaced + "\n", "1,\"ESN\",\"" + spaced + "\",",
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\"" + spaced + "\","},
-             {spaced + "\t", "ESN " + spaced + "\\t\n", "1,\"ESN\",\"" + spaced + "\t\",",
+             {spaced + "\t", "ESN " + spaced + "\\t\n", "1,\"ESN\",\"" + spaced + "\\t\",",
               "{\"line\":1,\"kind\":\"ESN\",\"input\":\"" + spaced + "\\t\","},
          }) {
         const auto write = [&](auto& writer) { writer.write(1, row.input, id); };
@@ -350,7 +350,7 @@ TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
         EXPECT_TRUE(json.starts_with(row.json)) << json;
         // The rest of the record does not depend on the input.
         const std::string after_input = "\"82BC614E\",\"13012345678\",\"130/12345678\","
-                                        "\"14/05/06/33468\",130,,,,,,\n";
+                                        "\"14/05/06/33468\",130,,,,,,,,,,,\n";
         EXPECT_EQ(csv.substr(row.csv.size()), after_input) << csv;
     }
 }

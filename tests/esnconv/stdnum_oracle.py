@@ -1,21 +1,39 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""Answers for MEIDs from python-stdnum, one line per input line.
+"""Answers for MEIDs, or with the argument "imei" for IMEIs, from python-stdnum, one line per
+input line.
 
 For an MEID that stdnum accepts: its hex form, hex check digit, decimal form, decimal check
-digit and pseudo-ESN, separated by spaces; for one it rejects: "error" and the exception's
-name. Exits with 3 when stdnum is not installed.
+digit and pseudo-ESN, separated by spaces. For an IMEI or IMEISV: its type, the IMEI with its
+check digit, the TAC, the serial number, the software version number (or "-") and the pseudo-ESN
+of its first 14 digits as an MEID. For one it rejects: "error" and the exception's name. Exits
+with 3 when stdnum is not installed.
 """
 
 import sys
 
 try:
-    from stdnum import meid
+    from stdnum import imei, meid
     from stdnum.exceptions import ValidationError
 except ImportError:
     sys.exit(3)
 
 out = []
+if sys.argv[1:] == ["imei"]:
+    for line in sys.stdin.read().splitlines():
+        try:
+            number = imei.validate(line)
+        except ValidationError as error:
+            out.append("error " + type(error).__name__)
+            continue
+        tac, serial, _ = imei.split(number)
+        full = imei.format(number[:14], separator="", add_check_digit=True)
+        version = number[14:] if len(number) == 16 else "-"
+        out.append(" ".join((imei.imei_type(number), full, tac, serial, version,
+                             meid.to_pseudo_esn(number[:14]))))
+    sys.stdout.write("\n".join(out) + "\n")
+    sys.exit(0)
+
 for line in sys.stdin.read().splitlines():
     try:
         hex_form = meid.validate(line)

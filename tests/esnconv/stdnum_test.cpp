@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The typed layer against python-stdnum, an independent implementation, on a few thousand random
-// MEIDs in every form, with right and wrong check digits and fields out of range.
+// MEIDs in every form, with right and wrong check digits and fields out of range, and as many
+// IMEIs and IMEISVs.
 
 #include "esn/ids.hpp"
 #include "run_process.hpp"
@@ -123,6 +124,85 @@ TEST(Stdnum, AgreesOnRandomMeids) {
     // The inputs are built to be accepted about three times in five: a parser that rejected
     // everything would agree with nothing above but must not pass here either.
     EXPECT_GT(accepted, inputs.size() / 2);
+}
+
+std::string random_digits(std::mt19937_64& random, int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) {
+        digits += static_cast<char>('0' + random() % 10);
+    }
+    return digits;
+}
+
+// Separated as IMEIs are often printed: 35-209900-176148-1.
+std::string with_hyphens(const std::string& digits) {
+    std::string text = digits.substr(0, 2) + '-' + digits.substr(2, 6) + '-' + digits.substr(8, 6);
+    if (digits.size() > 14) {
+        text += '-' + digits.substr(14);
+    }
+    return text;
+}
+
+std::vector<std::string> generated_imeis() {
+    std::mt19937_64 random(15);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string body = random_digits(random, 14);
+        const char check = esn::luhn_check_digit(body, 10);
+        inputs.push_back(body);
+        inputs.push_back(body + check);
+        inputs.push_back(body + wrong(check, 10, random()));
+        inputs.push_back(body + random_digits(random, 2)); // an IMEISV
+        inputs.push_back(with_hyphens(body + check));
+        inputs.push_back(with_hyphens(body + random_digits(random, 2)));
+    }
+    return inputs;
+}
+
+TEST(Stdnum, AgreesOnRandomImeis) {
+    const std::vector<std::string> inputs = generated_imeis();
+    std::string input;
+    for (const std::string& line : inputs) {
+        input += line + '\n';
+    }
+    const auto oracle =
+        esnconv_test::run_process({PARVONITE_PYTHON3, STDNUM_ORACLE, "imei"}, input);
+    if (oracle.exit_code == 3) {
+        GTEST_SKIP() << "python-stdnum is not installed for " << PARVONITE_PYTHON3;
+    }
+    ASSERT_EQ(oracle.exit_code, 0) << oracle.err;
+
+    std::istringstream answers(oracle.out);
+    std::size_t accepted = 0;
+    for (const std::string& line : inputs) {
+        std::string answer;
+        ASSERT_TRUE(std::getline(answers, answer)) << "no answer for " << line;
+        const esn::Parsed<esn::Reading> parsed = esn::read_identifier(line);
+        if (!parsed) {
+            EXPECT_EQ(expected_error(parsed.error().kind), answer)
+                << line << ": " << esn::describe(parsed.error()).view();
+            continue;
+        }
+        ++accepted;
+        const esn::Meid* meid = std::get_if<esn::Meid>(&parsed->id);
+        ASSERT_NE(meid, nullptr) << line;
+        ASSERT_TRUE(meid->is_imei()) << line;
+        // stdnum calls 14 digits an IMEI without its check digit; here they are an MEID.
+        const bool sv = parsed->given == esn::Given::imeisv;
+        const std::string digits = meid->hex().str();
+        std::string version = "-";
+        if (sv) {
+            version = std::to_string(parsed->software_version);
+            version.insert(0, 2 - version.size(), '0');
+        }
+        const std::string ours = std::string(sv ? "IMEISV " : "IMEI ") + digits +
+                                 meid->hex_check_digit() + ' ' + digits.substr(0, 8) + ' ' +
+                                 digits.substr(8, 6) + ' ' + version + ' ' +
+                                 meid->pseudo_esn().hex().str();
+        EXPECT_EQ(ours, answer) << line;
+    }
+    // Five inputs in six are valid.
+    EXPECT_GT(accepted, inputs.size() * 3 / 4);
 }
 
 } // namespace

@@ -25,9 +25,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// How much of an overlong line is echoed back.
-constexpr std::size_t echoed_when_too_long = 64;
-
 } // namespace
 
 Converter::Converter(Format format, OutputBuffer& out, OutputBuffer& err)
@@ -35,14 +32,17 @@ Converter::Converter(Format format, OutputBuffer& out, OutputBuffer& err)
 
 void Converter::convert(Origin origin, std::size_t number, std::string_view text, bool too_long) {
     if (too_long) {
-        fail(origin, number, text.substr(0, echoed_when_too_long), "line too long");
+        fail(origin, number, text.substr(0, echoed_input), "line too long");
         return;
     }
     const std::string_view id = trimmed(text);
     if (id.empty()) {
+        if (origin == Origin::argument) {
+            fail(origin, number, text, "empty identifier");
+        }
         return;
     }
-    const esn::Parsed<esn::Identifier> parsed = esn::parse_identifier(id);
+    const esn::Parsed<esn::Reading> parsed = esn::read_identifier(id);
     if (!parsed) {
         fail(origin, number, text, esn::describe(parsed.error()));
         return;
@@ -67,13 +67,32 @@ void Converter::fail(Origin origin, std::size_t number, std::string_view input,
     records_.write_error(number, input, reason);
     // Records before this one reach a shared terminal first.
     out_.flush();
-    err_.append(origin == Origin::argument ? "argument " : "line ");
+    err_.append(message_prefix);
+    if (origin == Origin::argument) {
+        err_.append("argument ");
+    } else {
+        if (!source_.empty()) {
+            append_escaped(err_, source_);
+            err_.append(": ");
+        }
+        err_.append("line ");
+    }
     std::array<char, 24> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
     err_.append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
     err_.append(": \"");
-    append_escaped(err_, input);
-    err_.append("\": ");
+    append_escaped(err_, input.substr(0, echoed_input));
+    err_.push_back('"');
+    if (input.size() > echoed_input) {
+        err_.append("... (cut, ");
+        err_.append(std::string_view(
+            digits.data(),
+            static_cast<std::size_t>(
+                std::to_chars(digits.data(), digits.data() + digits.size(), input.size()).ptr -
+                digits.data())));
+        err_.append(" bytes in all)");
+    }
+    err_.append(": ");
     err_.append(reason);
     err_.push_back('\n');
     err_.flush();

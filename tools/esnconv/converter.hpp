@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One identifier at a time: parse it, write its record, and report a bad one on standard error
-// with where it came from.
+// with where it came from ("esnconv: line 4: ...", with the source first when there are several).
 
 #include "output.hpp"
 #include "records.hpp"
@@ -18,13 +18,25 @@ enum class Origin { argument, line };
 // blocks that standard input is read in.
 inline constexpr std::size_t line_capacity = std::size_t{1} << 20;
 
+// How much of an input a message on standard error echoes; a longer one is cut and marked so.
+inline constexpr std::size_t echoed_input = 64;
+
+// The start of every message on standard error.
+inline constexpr std::string_view message_prefix = "esnconv: ";
+
 class Converter {
   public:
     Converter(Format format, OutputBuffer& out, OutputBuffer& err);
 
     void begin() { records_.begin(); }
-    // Blank text (nothing but spaces and tabs) is passed over. too_long marks a line that did not
-    // fit the input buffer; text is then its beginning.
+    // The source of the lines that follow, as RecordWriter::set_source; empty when there is one.
+    void set_source(std::string_view source) {
+        source_ = source;
+        records_.set_source(source);
+    }
+    // Blank text (nothing but spaces and tabs) is passed over, but a blank argument is an error
+    // ("empty identifier"). too_long marks a line that did not fit the input buffer; text is then
+    // its beginning.
     void convert(Origin origin, std::size_t number, std::string_view text, bool too_long = false);
     // The lines of a text in memory (see LineSplitter), numbered from first_line; a line longer
     // than line_capacity is converted as too long. after_cr: the text follows a "\r" that ended a
@@ -45,6 +57,7 @@ class Converter {
     RecordWriter records_;
     OutputBuffer& out_;
     OutputBuffer& err_;
+    std::string_view source_;
     std::size_t converted_ = 0;
     std::size_t failures_ = 0;
 };

@@ -1,21 +1,27 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-// esnconv: converts handset identifiers given as arguments or one per line on standard input.
+// esnconv: converts handset identifiers given as arguments, one per line on standard input, or in
+// files.
 
 #include "converter.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
+#include "output_file.hpp"
 #include "parallel.hpp"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <iostream>
-#include <map>
+#include <fcntl.h>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -29,122 +35,376 @@ constexpr std::size_t output_block = std::size_t{1} << 20;
 constexpr std::size_t error_block = std::size_t{1} << 12;
 // More threads than this gain little: the output is written by one.
 constexpr unsigned max_default_jobs = 16;
+constexpr unsigned max_jobs = 256;
 
-constexpr const char* description =
-    "Converts handset identifiers: an ESN (8 hex digits with optional 0x, 11 decimal digits, "
-    "AMPS MMM/SSSSSSSS or TACS XX/WW/UU/TTTTT) into all its notations, an MEID (14 hex or 18 "
-    "decimal digits, each with an optional check digit) into both forms with check digits and "
-    "its pseudo-ESN.";
+constexpr std::string_view help_text =
+    R"(Usage: esnconv [OPTION]... [ID]...
+Converts handset identifiers into all their notations:
+  an ESN: 8 hex digits (optionally after 0x), 11 decimal digits,
+    AMPS MMM/SSSSSSSS or TACS XX/WW/UU/TTTTT;
+  an MEID: 14 hex or 18 decimal digits, each with an optional check digit,
+    into both forms with check digits and its pseudo-ESN;
+  an IMEI (15 digits, the last its check digit) or an IMEISV (16 digits):
+    as the MEID of its first 14 digits, with its TAC and serial number.
+An MEID whose 14 digits are all decimal is an IMEI too, and shown as one.
 
-constexpr const char* footer =
-    "With no ID, or with -, reads one identifier per line from standard input; blank lines are\n"
-    "passed over. A line that does not convert is reported on standard error with its line\n"
-    "number (or argument number), and in CSV and JSON an error record takes its place.\n"
-    "\n"
-    "Exit status: 0 when every identifier converted, 1 when any did not, 2 for a usage error.\n"
-    "\n"
-    "Examples:\n"
-    "  esnconv 82BC614E 130/12345678\n"
-    "  esnconv --format csv < inventory.txt > inventory.csv\n"
-    "  esnconv --format json A10000009296F2";
+With no ID and no -i, or with -, reads one identifier per line from standard
+input; blank lines are passed over.
+
+Options:
+  -f, --format FORMAT  text (the default), csv, tsv or json (JSON Lines,
+                       also called jsonl); in any case
+  -i, --input FILE     read identifiers from FILE, one a line; - for standard
+                       input; may be given more than once
+  -o, --output FILE    write to FILE, which is replaced only once all of the
+                       output is written
+      --no-header      no header row in CSV and TSV
+  -j, --jobs N         threads converting an input that is not a terminal,
+                       1 to 256; 1 converts line by line (default: the number
+                       of cores, at most 16)
+  -h, --help           show this help and exit
+      --version        show the version and exit
+
+A line that does not convert is reported on standard error with its line
+number (or argument number), and in CSV, TSV and JSON an error record takes
+its place. With more than one source (arguments, standard input, files),
+every record and message says which one its line came from.
+
+Exit status: 0 when every identifier converted, 1 when any did not or a file
+could not be read or written, 2 for a usage error.
+
+Examples:
+  esnconv 82BC614E 130/12345678
+  esnconv --format csv < inventory.txt > inventory.csv
+  esnconv --format json A10000009296F2
+  esnconv -f tsv --no-header -i invoice.txt -i returns.txt -o sheet.tsv
+)";
+
+struct FormatName {
+    std::string_view name;
+    esnconv::Format format;
+};
+constexpr std::array<FormatName, 5> formats{{
+    {"text", esnconv::Format::text},
+    {"csv", esnconv::Format::csv},
+    {"tsv", esnconv::Format::tsv},
+    {"json", esnconv::Format::json},
+    {"jsonl", esnconv::Format::json},
+}};
+
+// One place that lines come from, in the order of the command line.
+struct Item {
+    enum class Kind { argument, standard_input, file } kind;
+    std::string text;   // the identifier, or the file's name
+    std::size_t number; // an argument's position among the IDs
+};
+
+struct Options {
+    esnconv::Format format = esnconv::Format::text;
+    unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1U, max_default_jobs);
+    bool header = true;
+    std::optional<std::string> output;
+    std::vector<Item> items;
+    bool help = false;
+    bool version = false;
+};
+
+// A usage error: what is wrong, in the program's own words.
+struct UsageError {
+    std::string message;
+};
+
+std::string quoted(std::string_view text) {
+    esnconv::OutputBuffer shown(64);
+    esnconv::append_escaped(shown, text.substr(0, esnconv::echoed_input));
+    std::string result(1, '\'');
+    result.append(shown.contents());
+    result.push_back('\'');
+    if (text.size() > esnconv::echoed_input) {
+        result += "... (cut)";
+    }
+    return result;
+}
+
+std::optional<esnconv::Format> format_named(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const FormatName& format : formats) {
+        if (format.name == lower) {
+            return format.format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::variant<Options, UsageError> parse_arguments(int argc, char** argv) {
+    Options options;
+    std::size_t ids = 0;
+    const auto add_id = [&](std::string text) {
+        ++ids;
+        const Item::Kind kind = text == "-" ? Item::Kind::standard_input : Item::Kind::argument;
+        options.items.push_back({kind, std::move(text), ids});
+    };
+    bool only_ids = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (only_ids || arg == "-" || !arg.starts_with('-')) {
+            add_id(std::string(arg));
+            continue;
+        }
+        if (arg == "--") {
+            only_ids = true;
+            continue;
+        }
+        // The option's name and its value, attached ("--format=csv", "-fcsv") or next.
+        std::string_view name = arg;
+        std::optional<std::string_view> attached;
+        if (arg.starts_with("--")) {
+            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+                name = arg.substr(0, equals);
+                attached = arg.substr(equals + 1);
+            }
+        } else if (arg.size() > 2) {
+            name = arg.substr(0, 2);
+            attached = arg.substr(2);
+        }
+        const auto is = [&](std::string_view short_name, std::string_view long_name) {
+            return (!short_name.empty() && name == short_name) || name == long_name;
+        };
+        const auto value = [&]() -> std::variant<std::string_view, UsageError> {
+            if (attached) {
+                return *attached;
+            }
+            if (i + 1 >= argc) {
+                return UsageError{"option " + quoted(name) + " needs a value"};
+            }
+            return std::string_view(argv[++i]);
+        };
+        const auto flag = [&]() -> std::optional<UsageError> {
+            if (attached) {
+                return UsageError{"option " + quoted(name) + " takes no value"};
+            }
+            return std::nullopt;
+        };
+        if (is("-h", "--help") || is("", "--version") || is("", "--no-header")) {
+            if (auto error = flag()) {
+                return *error;
+            }
+            options.help = options.help || name == "-h" || name == "--help";
+            options.version = options.version || name == "--version";
+            options.header = options.header && name != "--no-header";
+            continue;
+        }
+        if (!is("-f", "--format") && !is("-j", "--jobs") && !is("-o", "--output") &&
+            !is("-i", "--input")) {
+            return UsageError{"unknown option " + quoted(name)};
+        }
+        const auto given = value();
+        if (const auto* error = std::get_if<UsageError>(&given)) {
+            return *error;
+        }
+        const std::string_view text = std::get<std::string_view>(given);
+        if (is("-f", "--format")) {
+            const auto format = format_named(text);
+            if (!format) {
+                return UsageError{"unknown format " + quoted(text) +
+                                  "; the formats are text, csv, tsv, json and jsonl"};
+            }
+            options.format = *format;
+        } else if (is("-j", "--jobs")) {
+            unsigned jobs = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+            if (error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
+                jobs > max_jobs) {
+                return UsageError{"the number of jobs is 1 to 256, not " + quoted(text)};
+            }
+            options.jobs = jobs;
+        } else if (text.empty()) {
+            return UsageError{"option " + quoted(name) + " needs a file name"};
+        } else if (is("-o", "--output")) {
+            options.output = std::string(text);
+        } else {
+            const Item::Kind kind = text == "-" ? Item::Kind::standard_input : Item::Kind::file;
+            options.items.push_back({kind, std::string(text), 0});
+        }
+    }
+    if (options.items.empty()) {
+        options.items.push_back({Item::Kind::standard_input, "-", 0});
+    }
+    return options;
+}
+
+// Writes all of text to standard output; false, with errno, when it cannot.
+bool write_stdout(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void message(esnconv::OutputBuffer& err, std::string_view text) {
+    err.append(esnconv::message_prefix);
+    err.append(text);
+    err.push_back('\n');
+    err.flush();
+}
+
+// "cannot read NAME: reason", the name escaped for the terminal.
+void file_message(esnconv::OutputBuffer& err, std::string_view what, std::string_view name,
+                  int error_number) {
+    err.append(esnconv::message_prefix);
+    err.append(what);
+    err.push_back(' ');
+    esnconv::append_escaped(err, name);
+    err.append(": ");
+    err.append(std::strerror(error_number));
+    err.push_back('\n');
+    err.flush();
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli(description, "esnconv");
-    cli.set_version_flag("--version", std::string("esnconv (ESN Parvonite) ") + ESNCONV_VERSION);
-    cli.footer(footer);
-
-    std::string format_name = "text";
-    const std::map<std::string, esnconv::Format> formats{
-        {"text", esnconv::Format::text},
-        {"csv", esnconv::Format::csv},
-        {"json", esnconv::Format::json},
-    };
-    cli.add_option("-f,--format", format_name, "Output format: text, csv or json (JSON Lines)")
-        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case))
-        ->type_name("FORMAT")
-        ->capture_default_str();
-
-    unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1U, max_default_jobs);
-    cli.add_option("-j,--jobs", jobs,
-                   "Threads converting standard input when it is not a terminal; 1 converts "
-                   "line by line")
-        ->check(CLI::Range(1U, 256U))
-        ->capture_default_str();
-
-    std::vector<std::string> ids;
-    cli.add_option("ID", ids, "Identifiers to convert; - reads standard input");
-
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        cli.exit(e);
+    esnconv::OutputBuffer err(STDERR_FILENO, error_block);
+    const auto parsed = parse_arguments(argc, argv);
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        message(err, usage->message);
+        err.append("Try 'esnconv --help' for more information.\n");
+        err.flush();
         return exit_usage;
     }
-
-    // The check accepts any case; the map holds lower case.
-    for (char& c : format_name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const Options& options = std::get<Options>(parsed);
+    if (options.help || options.version) {
+        const std::string version =
+            std::string("esnconv (ESN Parvonite) ") + ESNCONV_VERSION + "\n";
+        if (!write_stdout(options.help ? help_text : std::string_view(version))) {
+            file_message(err, "cannot write", "standard output", errno);
+            return exit_some_failed;
+        }
+        return exit_all_converted;
     }
 
-    esnconv::OutputBuffer out(STDOUT_FILENO, output_block);
-    esnconv::OutputBuffer err(STDERR_FILENO, error_block);
-    const esnconv::Format format = formats.at(format_name);
-    esnconv::Converter converter(format, out, err);
-    converter.begin();
+    // Records say where their lines came from when there is more than one place.
+    const bool any_argument = std::ranges::any_of(
+        options.items, [](const Item& item) { return item.kind == Item::Kind::argument; });
+    const bool any_stdin = std::ranges::any_of(
+        options.items, [](const Item& item) { return item.kind == Item::Kind::standard_input; });
+    const auto files = static_cast<std::size_t>(std::ranges::count_if(
+        options.items, [](const Item& item) { return item.kind == Item::Kind::file; }));
+    const bool several_sources =
+        static_cast<std::size_t>(any_argument) + static_cast<std::size_t>(any_stdin) + files > 1;
 
-    int read_error = 0;
-    bool stdin_failed = false; // a line converted on other threads did not convert
-    const auto convert_stdin = [&] {
-        if (jobs > 1 && ::isatty(STDIN_FILENO) == 0) {
-            const esnconv::ParallelResult result =
-                esnconv::convert_in_parallel(format, STDIN_FILENO, out, err, jobs,
-                                             esnconv::line_capacity, converter.wrote_records());
+    std::optional<esnconv::OutputFile> output_file;
+    if (options.output) {
+        output_file.emplace(*options.output);
+        if (output_file->fd() < 0) {
+            file_message(err, "cannot write", *options.output, output_file->error_number());
+            return exit_some_failed;
+        }
+    }
+    const std::string_view output_name =
+        options.output ? std::string_view(*options.output) : std::string_view("standard output");
+    esnconv::OutputBuffer out(output_file ? output_file->fd() : STDOUT_FILENO, output_block);
+    const esnconv::Format format = options.format;
+    esnconv::Converter converter(format, out, err);
+    if (options.header) {
+        converter.begin();
+    }
+
+    bool ok = true;
+    bool complete = true; // every input was read to its end
+    const auto convert_fd = [&](int fd, std::string_view name) {
+        const std::string_view source = several_sources ? name : std::string_view();
+        converter.set_source(source);
+        int read_error = 0;
+        if (options.jobs > 1 && ::isatty(fd) == 0) {
+            const esnconv::ParallelResult result = esnconv::convert_in_parallel(
+                format, fd, out, err, options.jobs, esnconv::line_capacity,
+                converter.wrote_records(), source);
             if (result.wrote_records) {
                 converter.follow_records();
             }
-            stdin_failed = stdin_failed || !result.all_converted;
-            read_error = read_error != 0 ? read_error : result.read_error;
-            return;
-        }
-        esnconv::LineReader reader(STDIN_FILENO, esnconv::line_capacity, [&] { out.flush(); });
-        esnconv::Line line;
-        while (reader.next(line)) {
-            converter.convert(esnconv::Origin::line, line.number, line.text, line.too_long);
-        }
-        if (reader.error_number() != 0) {
+            ok = ok && result.all_converted;
+            read_error = result.read_error;
+        } else {
+            esnconv::LineReader reader(fd, esnconv::line_capacity, [&] { out.flush(); });
+            esnconv::Line line;
+            while (reader.next(line)) {
+                converter.convert(esnconv::Origin::line, line.number, line.text, line.too_long);
+            }
             read_error = reader.error_number();
+        }
+        if (read_error != 0) {
+            out.flush();
+            file_message(err, "cannot read", name, read_error);
+            ok = false;
+            complete = false;
         }
     };
 
-    if (ids.empty()) {
-        convert_stdin();
-    }
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] == "-") {
-            convert_stdin();
-        } else {
-            converter.convert(esnconv::Origin::argument, i + 1, ids[i]);
+    for (const Item& item : options.items) {
+        switch (item.kind) {
+        case Item::Kind::argument: {
+            converter.set_source(several_sources ? "argument" : "");
+            const std::size_t failures = converter.failures();
+            converter.convert(esnconv::Origin::argument, item.number, item.text);
+            // "esnconv inventory.txt" meant the file, most likely.
+            if (converter.failures() > failures && ::access(item.text.c_str(), F_OK) == 0) {
+                err.append(esnconv::message_prefix);
+                err.append("to read the file ");
+                err.append(quoted(item.text));
+                err.append(", give it with -i\n");
+                err.flush();
+            }
+            break;
+        }
+        case Item::Kind::standard_input:
+            convert_fd(STDIN_FILENO, "standard input");
+            break;
+        case Item::Kind::file: {
+            const int fd = ::open(item.text.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                out.flush();
+                file_message(err, "cannot open", item.text, errno);
+                ok = false;
+                complete = false;
+                break;
+            }
+            convert_fd(fd, item.text);
+            ::close(fd);
+            break;
+        }
         }
     }
     out.flush();
 
-    bool ok = converter.all_converted() && !stdin_failed;
-    if (read_error != 0) {
-        std::cerr << "esnconv: cannot read standard input: " << std::strerror(read_error) << '\n';
-        ok = false;
-    }
+    ok = ok && converter.all_converted();
     if (out.failed()) {
-        std::cerr << "esnconv: cannot write standard output: " << std::strerror(out.error_number())
-                  << '\n';
-        ok = false;
+        file_message(err, "cannot write", output_name, out.error_number());
+        return exit_some_failed;
+    }
+    if (output_file) {
+        // An input that could not be read leaves the file as it was.
+        if (!complete) {
+            err.append(esnconv::message_prefix);
+            esnconv::append_escaped(err, *options.output);
+            err.append(" left as it was\n");
+            err.flush();
+            return exit_some_failed;
+        }
+        if (!output_file->commit()) {
+            file_message(err, "cannot write", output_name, output_file->error_number());
+            return exit_some_failed;
+        }
     }
     return ok ? exit_all_converted : exit_some_failed;
 }

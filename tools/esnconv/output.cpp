@@ -32,6 +32,14 @@ void OutputBuffer::make_room(std::size_t size) {
     }
 }
 
+void OutputBuffer::clear_and_shrink(std::size_t capacity) {
+    size_ = 0;
+    if (capacity_ > capacity) {
+        buffer_ = uninitialised_chars(capacity);
+        capacity_ = capacity;
+    }
+}
+
 void OutputBuffer::append_slow(std::string_view text) {
     if (text.size() >= capacity_ && !in_memory()) {
         write_block(text);

@@ -64,6 +64,9 @@ class OutputBuffer {
     // In memory only.
     [[nodiscard]] std::string_view contents() const { return {buffer_.get(), size_}; }
     void clear() { size_ = 0; }
+    // Empty, with the memory above capacity given back: a buffer that grew for one large record
+    // does not keep it.
+    void clear_and_shrink(std::size_t capacity);
 
   private:
     void append_slow(std::string_view text);

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <semaphore>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,8 +23,9 @@ namespace esnconv {
 namespace {
 
 // Large enough that handing a block to a thread costs little beside converting it, small enough
-// that its results stay in cache until they are written.
-constexpr std::size_t block_input = std::size_t{1} << 16;
+// that its results stay in cache until they are written, and that the records of all blocks in
+// flight stay within a few tens of MiB: a block of short lines gives some 20 times its size.
+constexpr std::size_t block_input = std::size_t{1} << 15;
 constexpr std::size_t block_output = std::size_t{1} << 20;
 constexpr std::size_t block_errors = std::size_t{1} << 12;
 
@@ -41,10 +43,10 @@ struct Block {
     std::binary_semaphore done{0};
 };
 
-void convert_block(Format format, Block& block, std::size_t line_capacity) {
-    block.out.clear();
-    block.err.clear();
+void convert_block(Format format, std::string_view source, Block& block,
+                   std::size_t line_capacity) {
     Converter converter(format, block.out, block.err);
+    converter.set_source(source);
     // Every text record then starts with the blank line that separates it from the record
     // before; the writer drops the first one when no record came before.
     converter.follow_records();
@@ -81,8 +83,8 @@ std::size_t after_last_line_end(const char* text, std::size_t size) {
 } // namespace
 
 ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
-                                   unsigned threads, std::size_t line_capacity,
-                                   bool records_before) {
+                                   unsigned threads, std::size_t line_capacity, bool records_before,
+                                   std::string_view source) {
     threads = std::max(threads, 1U);
     // Two blocks per thread: one converting, one waiting, while the oldest is written.
     std::vector<Block> blocks(2 * static_cast<std::size_t>(threads));
@@ -115,7 +117,7 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
                     index = queue.taken++;
                 }
                 Block& block = blocks[index % blocks.size()];
-                convert_block(format, block, line_capacity);
+                convert_block(format, source, block, line_capacity);
                 block.done.release();
             }
         });
@@ -142,6 +144,13 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
             err.flush();
         }
         result.all_converted = result.all_converted && block.all_converted;
+        // What grew for long lines is given back.
+        block.out.clear_and_shrink(block_output);
+        block.err.clear_and_shrink(block_errors);
+        if (block.room > block_input) {
+            block.input = uninitialised_chars(block_input);
+            block.room = block_input;
+        }
     };
     const auto write_all = [&] {
         while (finished < submitted) {
@@ -149,6 +158,12 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
         }
         out.flush();
     };
+
+    // A regular file never keeps a read waiting: asking whether it would costs a system call on
+    // every block.
+    struct stat status {};
+    const bool regular = ::fstat(in_fd, &status) == 0 && S_ISREG(status.st_mode);
+    const auto ready = [&] { return regular || input_ready(in_fd); };
 
     std::vector<char> carry; // the beginning of a line whose end is not read yet
     std::size_t next_line = 1;
@@ -167,23 +182,27 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
             block.room = room;
         };
         if (block.room < carry.size() + block_input) {
+            block.input.reset();
             grow(carry.size() + block_input, 0);
         }
         std::copy(carry.begin(), carry.end(), block.input.get());
         std::size_t size = carry.size();
         std::size_t line_start = 0; // of the line not yet ended
         while (!eof) {
-            if (line_start > 0 && (size >= block_input || !input_ready(in_fd))) {
+            if (line_start > 0 && (size >= block_input || !ready())) {
                 break;
             }
-            if (line_start == 0 && !input_ready(in_fd)) {
+            if (line_start == 0 && !ready()) {
                 write_all(); // about to wait for input: what is converted goes out first
             }
             if (size == block.room) {
                 grow(2 * block.room, size);
             }
             char* fresh = block.input.get() + size;
-            const ssize_t got = ::read(in_fd, fresh, block.room - size);
+            // A block's worth at a time, and no more once a line has ended: the room that grew for
+            // a long line is not filled with short ones, whose records are many times larger.
+            const std::size_t want = line_start > 0 ? block_input - size : block_input;
+            const ssize_t got = ::read(in_fd, fresh, std::min(block.room - size, want));
             if (got == 0) {
                 eof = true;
                 break;
@@ -240,8 +259,15 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
         if (submitted - finished == blocks.size()) {
             write_oldest();
         }
-        if (!fill(blocks[submitted % blocks.size()])) {
+        Block& block = blocks[submitted % blocks.size()];
+        if (!fill(block)) {
             break;
+        }
+        if (block.size > 2 * block_input) {
+            // A long line (a block is the carry, less than a block, and a block's worth):
+            // converted with no other block in flight, so that the records held stay within the
+            // budget whatever the lines.
+            write_all();
         }
         {
             const std::lock_guard lock(queue.mutex);

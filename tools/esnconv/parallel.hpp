@@ -1,15 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// Standard input converted on several threads: the input is cut into blocks of whole lines, each
-// block is converted by one of the threads into memory, and the results are written in input
-// order while later blocks are still being read and converted. The output is the same as that of
+// An input (standard input or a file) converted on several threads: the input is cut into blocks
+// of whole lines, each block is converted by one of the threads into memory, and the results are
+// written in input order while later blocks are still being read and converted. The output is the same as that of
 // one Converter reading line by line, except that within a block the messages on standard error
 // follow the block's records.
 
 #include "records.hpp"
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace esnconv {
@@ -22,8 +23,10 @@ struct ParallelResult {
 
 // line_capacity: the longest line converted; longer ones are errors, as with LineReader. Lines
 // are numbered from 1. records_before: records were written before, which text output separates.
+// source: as Converter::set_source. At most two blocks per thread are in flight, of a fixed size
+// but for one that holds a line longer than a block, which is converted with none beside it.
 ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
-                                   unsigned threads, std::size_t line_capacity,
-                                   bool records_before);
+                                   unsigned threads, std::size_t line_capacity, bool records_before,
+                                   std::string_view source = {});
 
 } // namespace esnconv

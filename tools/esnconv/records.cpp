@@ -117,32 +117,65 @@ void append_escaped(OutputBuffer& out, std::string_view text) {
     }
 }
 
-void append_csv_field(OutputBuffer& out, std::string_view text) {
-    if (2 * text.size() + 2 <= out.capacity()) {
-        // Every field of every record comes here: one bounds check, not one per character.
-        char* at = out.reserve(2 * text.size() + 2);
-        *at++ = '"';
-        for (const char c : text) {
-            *at++ = c;
-            if (c == '"') {
-                *at++ = '"';
-            }
-        }
-        *at++ = '"';
-        out.commit(at);
-        return;
+namespace {
+
+// What a spreadsheet takes for the start of a formula.
+// A lookup: it runs on every record.
+constexpr std::array<bool, 256> formula_starts = [] {
+    std::array<bool, 256> starts{};
+    for (const char c : std::string_view("=+-@\t\r")) {
+        starts[static_cast<unsigned char>(c)] = true;
     }
-    out.push_back('"');
+    return starts;
+}();
+
+bool is_formula_start(char c) {
+    return formula_starts[static_cast<unsigned char>(c)];
+}
+
+// The text of a CSV or TSV cell: valid UTF-8 as it is, control bytes, backslashes and other bytes
+// escaped as by append_escaped; in CSV a double quote doubled, in TSV escaped.
+template <bool Tsv>
+void append_cell_text(OutputBuffer& out, std::string_view text) {
+    const auto plain = [](unsigned char byte) {
+        return byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
+    };
     while (!text.empty()) {
-        const std::size_t plain = plain_run(text, [](unsigned char byte) { return byte != '"'; });
-        out.append(text.substr(0, plain));
-        text.remove_prefix(plain);
-        if (!text.empty()) {
-            out.append("\"\"");
-            text.remove_prefix(1);
+        const std::size_t run = plain_run(text, plain);
+        out.append(text.substr(0, run));
+        text.remove_prefix(run);
+        if (text.empty()) {
+            break;
         }
+        std::size_t used = 1;
+        if (text.front() == '"') {
+            out.append(Tsv ? "\\\"" : "\"\"");
+        } else if (const std::size_t length = utf8_sequence(text); length > 0) {
+            out.append(text.substr(0, length));
+            used = length;
+        } else {
+            append_escaped(out, text.substr(0, 1));
+        }
+        text.remove_prefix(used);
     }
+}
+
+} // namespace
+
+void append_csv_field(OutputBuffer& out, std::string_view text) {
     out.push_back('"');
+    if (!text.empty() && is_formula_start(text.front())) {
+        out.push_back('\'');
+    }
+    append_cell_text<false>(out, text);
+    out.push_back('"');
+}
+
+void append_tsv_field(OutputBuffer& out, std::string_view text) {
+    if (!text.empty() && is_formula_start(text.front())) {
+        out.push_back('\'');
+    }
+    append_cell_text<true>(out, text);
 }
 
 void append_json_string(OutputBuffer& out, std::string_view text) {
@@ -181,12 +214,34 @@ void append_json_string(OutputBuffer& out, std::string_view text) {
     out.push_back('"');
 }
 
+namespace {
+
+// The columns of CSV and TSV; those after "error" came later, so that readers that take the
+// columns by position keep working.
+constexpr std::array<std::string_view, 19> columns{"line",         "kind",
+                                                   "input",        "esn_hex",
+                                                   "esn_decimal",  "esn_amps",
+                                                   "esn_tacs",     "manufacturer_code",
+                                                   "meid_hex",     "meid_hex_check_digit",
+                                                   "meid_decimal", "meid_decimal_check_digit",
+                                                   "note",         "error",
+                                                   "imei",         "tac",
+                                                   "imei_serial",  "software_version",
+                                                   "source"};
+
+} // namespace
+
 void RecordWriter::begin() {
-    if (format_ == Format::csv) {
-        out_.append("line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,"
-                    "meid_hex,meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,"
-                    "error\n");
+    if (format_ != Format::csv && format_ != Format::tsv) {
+        return;
     }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            out_.push_back(format_ == Format::csv ? ',' : '\t');
+        }
+        out_.append(columns[i]);
+    }
+    out_.push_back('\n');
 }
 
 namespace {
@@ -325,20 +380,6 @@ char* text_esn(char* at, esn::Esn esn, const EsnLabels& labels) {
     return at;
 }
 
-char* csv_esn(char* at, esn::Esn esn) {
-    *at++ = '"';
-    at = esn.put_hex(at);
-    at = put(at, "\",\"");
-    const char* decimal = at;
-    at = esn.put_decimal(at);
-    at = put(at, "\",\"");
-    at = put_amps_from_decimal(at, decimal);
-    at = put(at, "\",\"");
-    at = esn.put_tacs(at);
-    at = put(at, "\",");
-    return put_code(at, esn.manufacturer());
-}
-
 char* json_esn(char* at, esn::Esn esn, bool with_manufacturer) {
     at = esn.put_hex(put(at, "{\"hex\":\""));
     at = put(at, "\",\"decimal\":\"");
@@ -387,9 +428,176 @@ char* RecordWriter::put_line(char* at, std::size_t line) {
     return at + line_size_;
 }
 
+namespace {
+
+constexpr std::string_view kind_name(esn::Given given) {
+    switch (given) {
+    case esn::Given::esn:
+        return "ESN";
+    case esn::Given::meid:
+        return "MEID";
+    case esn::Given::imei:
+        return "IMEI";
+    case esn::Given::imeisv:
+        return "IMEISV";
+    }
+    return "MEID";
+}
+
+// The text before the input in each format, for each kind, padded so that it is copied with one
+// copy of fixed size (the room is reserved, and what lies past it is written over next): a copy
+// of the kind's own length would be a call of memcpy on every record.
+struct KindPrefix {
+    std::array<char, 32> text{};
+    std::size_t size = 0;
+};
+using KindPrefixes = std::array<KindPrefix, 4>;
+
+template <class Make>
+constexpr KindPrefixes kind_prefixes(Make make) {
+    KindPrefixes prefixes{};
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+        const std::string_view kind = kind_name(static_cast<esn::Given>(i));
+        std::size_t at = 0;
+        for (const std::string_view piece : make(kind)) {
+            for (const char c : piece) {
+                prefixes[i].text[at++] = c;
+            }
+        }
+        prefixes[i].size = at;
+    }
+    return prefixes;
+}
+
+constexpr KindPrefixes text_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 2>{kind, " "};
+});
+constexpr KindPrefixes csv_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 3>{",\"", kind, "\","};
+});
+constexpr KindPrefixes tsv_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 3>{"\t", kind, "\t"};
+});
+constexpr KindPrefixes json_kinds = kind_prefixes([](std::string_view kind) {
+    return std::array<std::string_view, 3>{",\"kind\":\"", kind, "\",\"input\":"};
+});
+
+char* put_kind(char* at, const KindPrefixes& prefixes, esn::Given given) {
+    const KindPrefix& prefix = prefixes[static_cast<std::size_t>(given)];
+    std::memcpy(at, prefix.text.data(), prefix.text.size());
+    return at + prefix.size;
+}
+
+// The IMEI of an MEID whose digits are all decimal: its 14 digits and the check digit.
+char* put_imei(char* at, esn::Meid meid) {
+    at = meid.put_hex(at);
+    *at++ = meid.hex_check_digit();
+    return at;
+}
+
+constexpr Label imei_label = text_label("", "IMEI");
+constexpr Label tac_label = text_label("", "TAC");
+constexpr Label imei_serial_label = text_label("", "IMEI serial number");
+constexpr Label software_version_label = text_label("", "software version");
+constexpr Label source_label = text_label("", "source");
+constexpr Label meid_hex_given_label = text_label("MEID ", "hex");
+constexpr Label meid_decimal_given_label = text_label("MEID ", "decimal");
+
+char* text_imei(char* at, esn::Meid meid, const esn::Reading& reading) {
+    at = put(at, imei_label);
+    const char* imei = at;
+    at = put_imei(at, meid);
+    at = put(put(at, "\n"), tac_label);
+    at = put(put(at, std::string_view(imei, 8)), "\n");
+    at = put(at, imei_serial_label);
+    at = put(put(at, std::string_view(imei + 8, 6)), "\n");
+    if (reading.given == esn::Given::imeisv) {
+        at = put(at, software_version_label);
+        at = esn::detail::put_decimal<2>(at, reading.software_version);
+        *at++ = '\n';
+    }
+    return at;
+}
+
+// Cells of CSV (quoted) and TSV (bare).
+template <bool Tsv>
+struct Cells {
+    static constexpr std::string_view open = Tsv ? "" : "\"";         // before a text cell
+    static constexpr std::string_view close = Tsv ? "\t" : "\",";     // after one, and a separator
+    static constexpr std::string_view between = Tsv ? "\t" : "\",\""; // close, then open
+    static constexpr char separator = Tsv ? '\t' : ',';
+    static constexpr std::string_view esn_kind = Tsv ? "\tESN\t" : ",\"ESN\",";
+
+    // A run of empty cells: a copy of fixed size, of which what lies past the run is written over
+    // next (the room is reserved).
+    template <std::size_t Count>
+    static char* empty(char* at) {
+        static_assert(Count <= 16);
+        static constexpr auto separators = [] {
+            std::array<char, 16> run{};
+            run.fill(separator);
+            return run;
+        }();
+        std::memcpy(at, separators.data(), separators.size());
+        return at + Count;
+    }
+};
+
+template <bool Tsv>
+char* delimited_esn(char* at, esn::Esn esn) {
+    using C = Cells<Tsv>;
+    at = put(at, C::open);
+    at = esn.put_hex(at);
+    at = put(at, C::between);
+    const char* decimal = at;
+    at = esn.put_decimal(at);
+    at = put(at, C::between);
+    at = put_amps_from_decimal(at, decimal);
+    at = put(at, C::between);
+    at = esn.put_tacs(at);
+    at = put(at, C::close);
+    return put_code(at, esn.manufacturer());
+}
+
+} // namespace
+
+char* RecordWriter::put_source_cell_slow(char* at) {
+    {
+        out_.commit(at);
+        if (format_ == Format::tsv) {
+            append_tsv_field(out_, source_);
+        } else {
+            append_csv_field(out_, source_);
+        }
+        at = out_.reserve(record_room);
+    }
+    *at++ = '\n';
+    return at;
+}
+
+char* RecordWriter::put_source_line(char* at, std::size_t line) {
+    if (source_.empty()) {
+        return at;
+    }
+    at = put(at, source_label);
+    if (source_ == "argument") {
+        at = put(at, "argument ");
+    } else {
+        out_.commit(at);
+        append_escaped(out_, source_);
+        at = put(out_.reserve(record_room), ", line ");
+    }
+    at = put_line(at, line);
+    *at++ = '\n';
+    return at;
+}
+
 template <class Escape>
-char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, Escape escape) {
-    if (input.size() <= plain_input_max && is_plain(input)) {
+char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, bool spreadsheet,
+                              Escape escape) {
+    // In a spreadsheet's formats, input that would be taken for a formula goes through escape too.
+    if (input.size() <= plain_input_max && is_plain(input) &&
+        (!spreadsheet || (!input.empty() && !is_formula_start(input.front())))) {
         if (quoted) {
             *at++ = '"';
         }
@@ -404,20 +612,77 @@ char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, Esc
     return out_.reserve(record_room);
 }
 
+// Inlined: the calls, on every record, cost more than the work of a short one.
+template <bool Tsv>
+[[gnu::always_inline]] inline char* RecordWriter::put_delimited(char* at, std::size_t line,
+                                                                std::string_view input,
+                                                                const esn::Reading& reading) {
+    using C = Cells<Tsv>;
+    const esn::Esn* esn = std::get_if<esn::Esn>(&reading.id);
+    const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
+    at = put_line(at, line);
+    // ESNs, the most common, take a literal.
+    at = esn != nullptr ? put(at, C::esn_kind)
+                        : put_kind(at, Tsv ? tsv_kinds : csv_kinds, reading.given);
+    at = put_input(at, input, !Tsv, true, Tsv ? append_tsv_field : append_csv_field);
+    *at++ = C::separator;
+    if (esn != nullptr) {
+        at = delimited_esn<Tsv>(at, *esn);
+        // The MEID's four cells; after the note, no error and no IMEI.
+        if (esn->is_pseudo()) {
+            at = put(C::template empty<5>(at), C::open);
+            at = put(at, pseudo_note);
+            at = C::template empty<5>(put(at, C::close));
+        } else {
+            at = C::template empty<11>(at);
+        }
+        return put_source_cell(at);
+    }
+    at = delimited_esn<Tsv>(at, meid->pseudo_esn());
+    *at++ = C::separator;
+    at = put(at, C::open);
+    at = put(meid->put_hex(at), C::between);
+    *at++ = meid->hex_check_digit();
+    at = put(at, C::between);
+    at = put(meid->put_decimal(at), C::between);
+    *at++ = meid->decimal_check_digit();
+    at = put(put(put(at, C::between), pseudo_note), C::close);
+    *at++ = C::separator; // no error
+    if (meid->is_imei()) {
+        at = put(at, C::open);
+        const char* imei = at;
+        at = put(put_imei(at, *meid), C::between);
+        at = put(put(at, std::string_view(imei, 8)), C::between);
+        at = put(put(at, std::string_view(imei + 8, 6)), C::close);
+        if (reading.given == esn::Given::imeisv) {
+            at = put(at, C::open);
+            at = put(esn::detail::put_decimal<2>(at, reading.software_version), C::close);
+        } else {
+            *at++ = C::separator;
+        }
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            *at++ = C::separator;
+        }
+    }
+    return put_source_cell(at);
+}
+
 // Each record is written in place into the output buffer: the fixed parts as copies of literals,
 // the notations straight from the value.
-void RecordWriter::write(std::size_t line, std::string_view input, const esn::Identifier& id) {
-    const esn::Esn* esn = std::get_if<esn::Esn>(&id);
-    const esn::Meid* meid = std::get_if<esn::Meid>(&id);
+void RecordWriter::write(std::size_t line, std::string_view input, const esn::Reading& reading) {
+    const esn::Esn* esn = std::get_if<esn::Esn>(&reading.id);
+    const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
     char* at = out_.reserve(record_room);
     switch (format_) {
-    case Format::text:
+    case Format::text: {
         if (!first_) {
             *at++ = '\n';
         }
-        at = esn != nullptr ? put(at, "ESN ") : put(at, "MEID ");
-        at = put_input(at, input, false, append_escaped);
+        at = put_kind(at, text_kinds, reading.given);
+        at = put_input(at, input, false, false, append_escaped);
         *at++ = '\n';
+        at = put_source_line(at, line);
         if (esn != nullptr) {
             at = text_esn(at, *esn, esn_labels);
             at = put_code(put(at, manufacturer_label), esn->manufacturer());
@@ -425,44 +690,38 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Id
                 at = put(put(put(at, " ("), pseudo_note), ")");
             }
             *at++ = '\n';
-        } else {
-            at = meid->put_hex(put(at, meid_hex_label));
-            at = put(at, ", check digit ");
-            *at++ = meid->hex_check_digit();
-            *at++ = '\n';
-            at = meid->put_decimal(put(at, meid_decimal_label));
-            at = put(at, ", check digit ");
-            *at++ = meid->decimal_check_digit();
-            *at++ = '\n';
-            at = text_esn(at, meid->pseudo_esn(), pseudo_esn_labels);
+            break;
+        }
+        const bool imei_given = reading.given != esn::Given::meid;
+        at = meid->put_hex(put(at, imei_given ? meid_hex_given_label : meid_hex_label));
+        at = put(at, ", check digit ");
+        *at++ = meid->hex_check_digit();
+        *at++ = '\n';
+        at = meid->put_decimal(put(at, imei_given ? meid_decimal_given_label : meid_decimal_label));
+        at = put(at, ", check digit ");
+        *at++ = meid->decimal_check_digit();
+        *at++ = '\n';
+        at = text_esn(at, meid->pseudo_esn(), pseudo_esn_labels);
+        if (meid->is_imei()) {
+            at = text_imei(at, *meid, reading);
         }
         break;
+    }
     case Format::csv:
-        at = put_line(at, line);
-        at = esn != nullptr ? put(at, ",\"ESN\",") : put(at, ",\"MEID\",");
-        at = put_input(at, input, true, append_csv_field);
-        *at++ = ',';
-        if (esn != nullptr) {
-            at = put(csv_esn(at, *esn), ",,,,,");
-            if (esn->is_pseudo()) {
-                at = put(put(put(at, "\""), pseudo_note), "\"");
-            }
-        } else {
-            at = put(csv_esn(at, meid->pseudo_esn()), ",\"");
-            at = put(meid->put_hex(at), "\",\"");
-            *at++ = meid->hex_check_digit();
-            at = put(at, "\",\"");
-            at = put(meid->put_decimal(at), "\",\"");
-            *at++ = meid->decimal_check_digit();
-            at = put(put(put(at, "\",\""), pseudo_note), "\"");
-        }
-        at = put(at, ",\n");
+        at = put_delimited<false>(at, line, input, reading);
+        break;
+    case Format::tsv:
+        at = put_delimited<true>(at, line, input, reading);
         break;
     case Format::json:
         at = put_line(put(at, "{\"line\":"), line);
-        at = esn != nullptr ? put(at, ",\"kind\":\"ESN\",\"input\":")
-                            : put(at, ",\"kind\":\"MEID\",\"input\":");
-        at = put_input(at, input, true, append_json_string);
+        if (!source_.empty()) {
+            out_.commit(put(at, ",\"source\":"));
+            append_json_string(out_, source_);
+            at = out_.reserve(record_room);
+        }
+        at = put_kind(at, json_kinds, reading.given);
+        at = put_input(at, input, true, false, append_json_string);
         if (esn != nullptr) {
             at = json_esn(put(at, ",\"esn\":"), *esn, true);
         } else {
@@ -473,6 +732,21 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Id
             at = put(at, "\",\"decimal_check_digit\":\"");
             *at++ = meid->decimal_check_digit();
             at = json_esn(put(at, "\"},\"pseudo_esn\":"), meid->pseudo_esn(), false);
+            if (meid->is_imei()) {
+                at = put(at, ",\"imei\":{\"number\":\"");
+                const char* imei = at;
+                at = put_imei(at, *meid);
+                at = put(at, "\",\"check_digit\":\"");
+                *at++ = imei[14];
+                at = put(put(put(at, "\",\"tac\":\""), std::string_view(imei, 8)),
+                         "\",\"serial_number\":\"");
+                at = put(put(at, std::string_view(imei + 8, 6)), "\"");
+                if (reading.given == esn::Given::imeisv) {
+                    at = put(at, ",\"software_version\":\"");
+                    at = put(esn::detail::put_decimal<2>(at, reading.software_version), "\"");
+                }
+                *at++ = '}';
+            }
         }
         at = put(at, "}\n");
         break;
@@ -486,16 +760,25 @@ void RecordWriter::write_error(std::size_t line, std::string_view input, std::st
     case Format::text:
         return;
     case Format::csv:
+    case Format::tsv: {
+        const bool tsv = format_ == Format::tsv;
+        const auto field = tsv ? append_tsv_field : append_csv_field;
         append_number(out_, line);
-        out_.append(",\"error\",");
-        append_csv_field(out_, input);
-        out_.append(",,,,,,,,,,,");
-        append_csv_field(out_, reason);
-        out_.push_back('\n');
+        out_.append(tsv ? "\terror\t" : ",\"error\",");
+        field(out_, input);
+        out_.append(tsv ? "\t\t\t\t\t\t\t\t\t\t\t" : ",,,,,,,,,,,");
+        field(out_, reason);
+        out_.append(tsv ? "\t\t\t\t\t" : ",,,,,");
+        out_.commit(put_source_cell(out_.reserve(record_room)));
         break;
+    }
     case Format::json:
         out_.append("{\"line\":");
         append_number(out_, line);
+        if (!source_.empty()) {
+            out_.push_back(',');
+            json_field(out_, "source", source_);
+        }
         out_.append(",\"kind\":\"error\",");
         json_field(out_, "input", input);
         out_.push_back(',');

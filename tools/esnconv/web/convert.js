@@ -59,14 +59,17 @@ function setText(element, text) {
 // The cells of a row, from one record of esnconv's JSON Lines; columns as in its CSV.
 function cells(record) {
   if (record.kind === 'error') {
-    return [record.line, record.input, 'error', '', '', '', '', '', '', '', '', '', record.error];
+    return [record.line, record.input, 'error', '', '', '', '', '', '', '', '', '', record.error,
+      '', '', '', ''];
   }
   const esn = record.kind === 'ESN' ? record.esn : record.pseudo_esn;
   const meid = record.meid || {};
+  const imei = record.imei || {};
   const code = esn.manufacturer_code ?? Number(esn.amps.slice(0, 3));
   return [record.line, record.input, record.kind, esn.hex, esn.decimal, esn.amps, esn.tacs, code,
     meid.hex ?? '', meid.hex_check_digit ?? '', meid.decimal ?? '',
-    meid.decimal_check_digit ?? '', esn.note ?? ''];
+    meid.decimal_check_digit ?? '', esn.note ?? '', imei.number ?? '', imei.tac ?? '',
+    imei.serial_number ?? '', imei.software_version ?? ''];
 }
 
 function showTable(jsonLines) {
