@@ -6,9 +6,11 @@
 # -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… [-DLINTIAN=…] [-DSANITIZED=ON]
 cmake_policy(VERSION 3.25)
 
-# package:tag. parvonite's only calls of the functions that fortifying would check (poll and
-# ppoll on one descriptor) are checked at compile time, which leaves nothing to fortify.
-set(EXPLAINED_TAGS parvonite:hardening-no-fortify-functions)
+# package:tag. Neither program calls a function that fortifying would check with a size it could
+# check at run time (poll on one descriptor, read into blocks sized at run time, fixed copies),
+# which leaves nothing to fortify.
+set(EXPLAINED_TAGS parvonite:hardening-no-fortify-functions
+    esnconv:hardening-no-fortify-functions)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
