@@ -1,13 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The man pages pass mandoc's and groff's checks without a word: no error and no warning.
+# The man pages pass mandoc's and groff's checks without a word: no error, no warning, no style
+# hint.
 # -DMANDOC=… -DGROFF=… -DPAGES="a.1|b.1"
 
 string(REPLACE "|" ";" PAGES "${PAGES}")
 set(problems "")
 foreach(page IN LISTS PAGES)
-    # -W warning: errors and warnings, not mandoc's style hints (source lines over 80 bytes).
-    execute_process(COMMAND "${MANDOC}" -T lint -W warning "${page}"
+    execute_process(COMMAND "${MANDOC}" -T lint "${page}"
         RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
     if(NOT result EQUAL 0 OR said)
         string(APPEND problems "mandoc -T lint (${result}):\n${said}")
