@@ -102,13 +102,11 @@ class PhoneLayout(unittest.TestCase):
             "return document.documentElement.scrollWidth;"), 360)
         rows = self.driver.execute_script(CELLS)
         self.assertEqual(len(rows), LINES.count("\n") + 1)
-        for number, cells in enumerate(rows, 1):
-            for cell in cells:
-                with self.subTest(line=number, cell=cell["text"][:20]):
-                    self.assertGreaterEqual(cell["left"], 0)
-                    self.assertLessEqual(cell["right"], 360)
-                    self.assertFalse(cell["overflows"])
-                    self.assertNotEqual(cell["text"], "")  # blank cells are left out
+        # Every cell shown within the screen, its text within the cell; blank cells left out.
+        misfits = [(number, cell["text"][:20]) for number, cells in enumerate(rows, 1)
+                   for cell in cells if cell["left"] < 0 or cell["right"] > 360 or
+                   cell["overflows"] or cell["text"] == ""]
+        self.assertEqual(misfits, [])
         # Labels come from the table's headers, group and column.
         by_label = {cell["label"].strip('"'): cell["text"] for cell in rows[2]}
         self.assertEqual(by_label["Line"], "3")
