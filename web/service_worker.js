@@ -112,6 +112,10 @@ async function networkFirst(request, path) {
       await cache.put(urlOf(path), response.clone());
       return response;
     }
+    if (response.status === 404 || response.status === 410) {
+      await cache.delete(urlOf(path)); // the host has none now: the page's own messages
+      return response;
+    }
     return (await cache.match(urlOf(path))) || response;
   } catch (error) {
     const kept = await cache.match(urlOf(path));

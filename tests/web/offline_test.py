@@ -44,6 +44,10 @@ FETCH_TEXT = """
 const done = arguments[arguments.length - 1];
 fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done('failed: ' + e));
 """
+FETCH_STATUS = """
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then((r) => done(r.status), (e) => done('failed: ' + e));
+"""
 # What the rebuilt site changes, in two files that the page reads at once.
 BUILD_MARK = """
 return [document.documentElement.dataset.siteBuild || '',
@@ -184,6 +188,16 @@ class OfflineSite(unittest.TestCase):
                          "A host's own message\r\n0\r\n")
         self.driver.refresh()
         self.open("index.html")
+        # A host that takes its messages away: gone online and offline alike.
+        self.set_offline(False)
+        os.remove(os.path.join(self.site, "kesmit"))
+        self.assertEqual(self.driver.execute_async_script(FETCH_STATUS, "kesmit"), 404)
+        self.set_offline(True)
+        self.assertTrue(self.driver.execute_async_script(FETCH_TEXT, "kesmit")
+                        .startswith("failed: "))
+        # What the browser logged is the page's own fetches of the file that is no longer there.
+        self.assertTrue(all("kesmit" in entry["message"]
+                            for entry in browser.page_errors(self.driver)))
 
     def test_a_rebuilt_site_is_taken_whole_on_a_later_load(self):
         self.start()
