@@ -110,6 +110,9 @@ class OfflineSite(unittest.TestCase):
 
     def open(self, page):
         self.driver.get(self.host.base + page)
+        self.wait_running(page)
+
+    def wait_running(self, page):
         self.wait_for(lambda: self.script(FORM_READY if page == "index.html" else LIST_READY),
                       f"{page} to run")
 
@@ -152,7 +155,7 @@ class OfflineSite(unittest.TestCase):
         self.wait_active()
         self.set_offline(True)
         self.driver.refresh()
-        self.open(first)
+        self.wait_running(first)
         self.assertTrue(self.worker()["controlled"])
         if first == "convert.html":
             self.convert_one()
@@ -187,7 +190,7 @@ class OfflineSite(unittest.TestCase):
         self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"),
                          "A host's own message\r\n0\r\n")
         self.driver.refresh()
-        self.open("index.html")
+        self.wait_running("index.html")
         # A host that takes its messages away: gone online and offline alike.
         self.set_offline(False)
         os.remove(os.path.join(self.site, "kesmit"))
