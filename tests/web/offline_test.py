@@ -61,10 +61,12 @@ def png_size(data):
 
 
 def header_policy():
-    """The Content-Security-Policy header as the README shows it to hosts."""
+    """The Content-Security-Policy header as the README shows it to hosts: wherever it shows
+    one, the same directives."""
     with open(README, encoding="utf-8") as file:
-        found = re.findall(r"^Content-Security-Policy: (.+)$", file.read(), re.MULTILINE)
-    assert len(found) == 1, found
+        found = re.findall(r"^\s*Content-Security-Policy: (.+)$", file.read(), re.MULTILINE)
+    policies = {frozenset(part.strip() for part in line.split(";")) for line in found}
+    assert len(policies) == 1, found
     return found[0]
 
 
