@@ -3,6 +3,7 @@
 """The measurement behind bench/convert_page.sh."""
 
 import argparse
+import base64
 import os
 import statistics
 import sys
@@ -76,11 +77,36 @@ def measure(driver, url, text):
         time.sleep(0.02)
 
 
+def phone_picture(driver, url, path):
+    """The page on a phone, under device emulation, with the sample converted: its first screen
+    and the cards below it, 1.6 screens in all."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+    driver.get(url)
+    counts = driver.find_element(By.ID, "counts")
+    while not counts.text.startswith("No identifiers"):
+        time.sleep(0.02)
+    driver.execute_script("const area = document.getElementById('identifiers');"
+                          "area.value = arguments[0]; area.dispatchEvent(new Event('input'));",
+                          SAMPLE)
+    while " converted, " not in counts.text:
+        time.sleep(0.02)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": 360, "height": 1180, "scale": 1}})
+    with open(path, "wb") as file:
+        file.write(base64.b64decode(shot["data"]))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    print(f"picture: {path}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("-n", type=int, default=100000, help="lines pasted")
     parser.add_argument("-r", type=int, default=5, help="runs of each page")
     parser.add_argument("--screenshot", help="also write a picture of the page here")
+    parser.add_argument("--phone-screenshot",
+                        help="and one of the page on a 360 x 740 phone (2 device pixels to one)")
     parser.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web"))
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "convert.html")):
@@ -120,6 +146,8 @@ def main():
                 driver.execute_script("document.activeElement.blur();")
                 driver.save_screenshot(args.screenshot)
                 print(f"picture: {args.screenshot}")
+            if args.phone_screenshot:
+                phone_picture(driver, site_url + "convert.html", args.phone_screenshot)
         finally:
             driver.quit()
 

@@ -86,3 +86,45 @@ def page_errors(driver):
     """What the page logged as errors or warnings since the last call."""
     return [entry for entry in driver.get_log("browser")
             if entry.get("level") in ("SEVERE", "WARNING")]
+
+
+class Site:
+    """A copy's worth of control over how the site is served, as a context manager: every path
+    asked for is recorded, headers can be sent with every file (a host's policy), and the host
+    can be cut off, answering nothing, as with no network at all."""
+
+    def __init__(self, site_dir, headers=None):
+        self.site_dir = os.fspath(site_dir)
+        self.headers = dict(headers or {})
+        self.offline = False
+        self.requests = []  # every path asked for while online
+        self.refused = []   # and while offline
+        self.base = None
+        self._server = None
+
+    def __enter__(self):
+        site = self
+
+        class Handler(_QuietHandler):
+            def do_GET(self):
+                if site.offline:
+                    site.refused.append(self.path)
+                    self.close_connection = True  # no answer: the browser sees a network error
+                    return
+                site.requests.append(self.path)
+                super().do_GET()
+
+            def end_headers(self):
+                for name, value in site.headers.items():
+                    self.send_header(name, value)
+                super().end_headers()
+
+        handler = functools.partial(Handler, directory=self.site_dir)
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self._server.server_address[1]}/"
+        return self
+
+    def __exit__(self, *exc):
+        self._server.shutdown()
+        self._server.server_close()

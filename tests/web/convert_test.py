@@ -255,6 +255,10 @@ class ConvertPage(unittest.TestCase):
                          hashlib.sha256(native("json", text)).hexdigest())
 
     def test_no_request_beyond_the_site_and_none_after_loading(self):
+        # Once the page has loaded, the service worker fetches every file of the site to keep
+        # for offline use: counted as part of loading.
+        self.driver.execute_async_script(
+            "navigator.serviceWorker.ready.then(() => arguments[arguments.length - 1]());")
         loaded = len(self.requests)
         self.paste(PASTE)
         self.wait_for(self.files_ready)

@@ -13,6 +13,7 @@ const links = {
   json: document.getElementById('download-json'),
 };
 const number = new Intl.NumberFormat('en');
+const labels = columnLabels(document.getElementById('results'));
 const worker = new Worker('convert_worker.js', { type: 'module' });
 
 let sent = 0;          // the id of the text last sent
@@ -56,6 +57,29 @@ function setText(element, text) {
   }
 }
 
+// Each column's headers, short forms (abbr) first, joined: "ESN Hex". A narrow screen shows a
+// card for each row, each cell with its label, as the header row no longer stands above it.
+function columnLabels(table) {
+  const grid = [];
+  [...table.tHead.rows].forEach((row, r) => {
+    grid[r] ??= [];
+    let column = 0;
+    for (const cell of row.cells) {
+      while (grid[r][column]) {
+        column += 1;
+      }
+      for (let down = 0; down < cell.rowSpan; down += 1) {
+        for (let across = 0; across < cell.colSpan; across += 1) {
+          (grid[r + down] ??= [])[column + across] = cell;
+        }
+      }
+      column += cell.colSpan;
+    }
+  });
+  return grid[0].map((_, column) => [...new Set(grid.map((row) => row[column]))]
+    .map((cell) => cell.abbr || cell.textContent.trim()).join(' '));
+}
+
 // The cells of a row, from one record of esnconv's JSON Lines; columns as in its CSV.
 function cells(record) {
   if (record.kind === 'error') {
@@ -90,6 +114,7 @@ function showTable(jsonLines) {
       } else if (column === 12) {
         cell.className = 'reason';
       }
+      cell.dataset.label = labels[column];
       cell.textContent = String(value);
       row.append(cell);
     });

@@ -1,0 +1,301 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The site as an installed app in headless Chromium: after one visit both pages reload and run
+with the network cut off; the message file comes from the network first; a rebuilt site is taken
+whole on a later load, and a half-uploaded one not at all; Chromium finds the site installable;
+and both pages run under the policy that the README gives hosts as a header.
+
+Each test serves a copy of the site, which it may rebuild: the service worker is written again
+by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_TEMPLATE README"""
+
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+SITE_DIR = WORKER_SCRIPT = WORKER_TEMPLATE = README = None
+WAIT_S = 30  # bounds a loaded machine's wall clock, not the site's timing
+
+FORM_READY = ("return typeof Module !== 'undefined' && Module.web !== undefined && "
+              "Module.web.pressed === 0 && Module.web.waiting;")
+LIST_READY = ("const c = document.getElementById('counts');"
+              "return c !== null && c.textContent.startsWith('No identifiers yet');")
+WORKER_STATE = """
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.getRegistration().then((r) => done(r ? {
+  active: r.active && r.active.state, waiting: r.waiting && r.waiting.state,
+  installing: r.installing && r.installing.state,
+  controlled: navigator.serviceWorker.controller !== null} : null), (e) => done(String(e)));
+"""
+CACHES = """
+const done = arguments[arguments.length - 1];
+caches.keys().then(done, (e) => done(String(e)));
+"""
+FETCH_TEXT = """
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done('failed: ' + e));
+"""
+FETCH_STATUS = """
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then((r) => done(r.status), (e) => done('failed: ' + e));
+"""
+# What the rebuilt site changes, in two files that the page reads at once.
+BUILD_MARK = """
+return [document.documentElement.dataset.siteBuild || '',
+        getComputedStyle(document.documentElement).getPropertyValue('--site-build').trim()];
+"""
+
+
+def png_size(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", data[:16]
+    return struct.unpack(">II", data[16:24])
+
+
+def header_policy():
+    """The Content-Security-Policy header as the README shows it to hosts: wherever it shows
+    one, the same directives."""
+    with open(README, encoding="utf-8") as file:
+        found = re.findall(r"^\s*Content-Security-Policy: (.+)$", file.read(), re.MULTILINE)
+    policies = {frozenset(part.strip() for part in line.split(";")) for line in found}
+    assert len(policies) == 1, found
+    return found[0]
+
+
+class OfflineSite(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.site = os.path.join(self.tmp.name, "site")
+        shutil.copytree(SITE_DIR, self.site)
+        self.host = browser.Site(self.site)
+        self.driver = None
+
+    def tearDown(self):
+        try:
+            if self.driver is not None:
+                self.assertEqual(browser.page_errors(self.driver), [])
+                self.driver.quit()
+        finally:
+            if self.host.base is not None:
+                self.host.__exit__(None, None, None)
+            self.tmp.cleanup()
+
+    def start(self, headers=None):
+        self.host.headers = dict(headers or {})
+        self.host.__enter__()
+        self.driver = browser.start_chromium(os.path.join(self.tmp.name, "profile"))
+        self.driver.set_script_timeout(WAIT_S)
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + WAIT_S
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                self.fail(f"timed out waiting for {what}; last: {value!r}")
+            time.sleep(0.05)
+
+    def script(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def worker(self):
+        return self.driver.execute_async_script(WORKER_STATE)
+
+    def open(self, page):
+        self.driver.get(self.host.base + page)
+        self.wait_running(page)
+
+    def wait_running(self, page):
+        self.wait_for(lambda: self.script(FORM_READY if page == "index.html" else LIST_READY),
+                      f"{page} to run")
+
+    def wait_active(self):
+        self.wait_for(lambda: (self.worker() or {}).get("active") == "activated",
+                      "the service worker to be active")
+
+    def set_offline(self, offline):
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        self.host.offline = offline
+
+    def convert_one(self):
+        """Types an ESN into the identifier page and waits for its row."""
+        self.script("const area = document.getElementById('identifiers');"
+                    "area.value = '82BC614E'; area.dispatchEvent(new Event('input'));")
+        self.wait_for(lambda: self.script(
+            "return document.getElementById('counts').textContent;") ==
+            "1 line converted, 0 lines did not.", "the conversion")
+        self.assertEqual(self.script(
+            "return document.querySelector('#results tbody td:nth-of-type(3)').textContent;"),
+            "82BC614E")
+
+    def rebuild(self, changes):
+        """Writes changes ({path: (old, new)}) into the served copy and writes its worker again."""
+        for path, (old, new) in changes.items():
+            full = os.path.join(self.site, path)
+            with open(full, encoding="utf-8") as file:
+                text = file.read()
+            self.assertIn(old, text)
+            with open(full, "w", encoding="utf-8") as file:
+                file.write(text.replace(old, new, 1))
+        subprocess.run(["cmake", f"-DSITE={self.site}", f"-DTEMPLATE={WORKER_TEMPLATE}", "-P",
+                        WORKER_SCRIPT], check=True, capture_output=True)
+
+    def check_offline_after_one_visit(self, first, other):
+        self.start()
+        self.open(first)
+        self.wait_active()
+        self.set_offline(True)
+        self.driver.refresh()
+        self.wait_running(first)
+        self.assertTrue(self.worker()["controlled"])
+        if first == "convert.html":
+            self.convert_one()
+        self.open(other)
+        if other == "convert.html":
+            self.convert_one()
+        # The site's folder is its form page.
+        self.driver.get(self.host.base)
+        self.wait_for(lambda: self.script(FORM_READY), "the folder's page to run")
+        # Nothing but the message file was even asked of the host, and that by the worker.
+        self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
+
+    def test_form_page_visited_then_both_offline(self):
+        self.check_offline_after_one_visit("index.html", "convert.html")
+
+    def test_identifier_page_visited_then_both_offline(self):
+        self.check_offline_after_one_visit("convert.html", "index.html")
+
+    def test_messages_come_from_the_network_first(self):
+        self.start()
+        self.open("index.html")
+        self.wait_active()
+        with open(os.path.join(SITE_DIR, "kesmit"), encoding="latin-1") as file:
+            shipped = file.read()
+        self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"), shipped)
+        # A host's own messages, with no new build: shown at once, and kept for offline.
+        with open(os.path.join(self.site, "kesmit"), "w", encoding="latin-1") as file:
+            file.write("A host's own message\r\n0\r\n")
+        self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"),
+                         "A host's own message\r\n0\r\n")
+        self.set_offline(True)
+        self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"),
+                         "A host's own message\r\n0\r\n")
+        self.driver.refresh()
+        self.wait_running("index.html")
+        # A host that takes its messages away: gone online and offline alike.
+        self.set_offline(False)
+        os.remove(os.path.join(self.site, "kesmit"))
+        self.assertEqual(self.driver.execute_async_script(FETCH_STATUS, "kesmit"), 404)
+        self.set_offline(True)
+        self.assertTrue(self.driver.execute_async_script(FETCH_TEXT, "kesmit")
+                        .startswith("failed: "))
+        # What the browser logged is the page's own fetches of the file that is no longer there.
+        self.assertTrue(all("kesmit" in entry["message"]
+                            for entry in browser.page_errors(self.driver)))
+
+    def test_a_rebuilt_site_is_taken_whole_on_a_later_load(self):
+        self.start()
+        self.open("convert.html")
+        self.wait_active()
+        (old_cache,) = self.driver.execute_async_script(CACHES)
+        self.rebuild({"convert.html": ('<html lang="en">', '<html lang="en" data-site-build="2">'),
+                      "convert.css": (":root {", ":root {\n  --site-build: 2;")})
+        # This load is the old version's, whole; the new one installs meanwhile.
+        self.open("convert.html")
+        self.assertEqual(self.script(BUILD_MARK), ["", ""])
+        self.wait_for(lambda: self.worker()["waiting"] == "installed", "the new version")
+        self.assertEqual(self.script(BUILD_MARK), ["", ""])
+        # The next load is the new version's, whole, and the old one is gone.
+        self.open("convert.html")
+        self.assertEqual(self.script(BUILD_MARK), ["2", "2"])
+        (new_cache,) = self.driver.execute_async_script(CACHES)
+        self.assertNotEqual(new_cache, old_cache)
+        self.assertEqual(self.worker(), {"active": "activated", "waiting": None,
+                                         "installing": None, "controlled": True})
+        self.convert_one()
+        self.set_offline(True)
+        self.open("index.html")
+        self.open("convert.html")
+        self.assertEqual(self.script(BUILD_MARK), ["2", "2"])
+
+    def test_a_half_uploaded_site_is_not_taken(self):
+        self.start()
+        self.open("convert.html")
+        self.wait_active()
+        (old_cache,) = self.driver.execute_async_script(CACHES)
+        # The new worker is up, the style sheet it lists is not yet.
+        with open(os.path.join(self.site, "convert.css"), encoding="utf-8") as file:
+            shipped_css = file.read()
+        self.rebuild({"convert.html": ('<html lang="en">', '<html lang="en" data-site-build="2">'),
+                      "convert.css": (":root {", ":root {\n  --site-build: 2;")})
+        with open(os.path.join(self.site, "convert.css"), "w", encoding="utf-8") as file:
+            file.write(shipped_css)
+        fetched = len(self.host.requests)
+        outcome = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.getRegistration().then(async (r) => {
+              await r.update();
+              const w = r.installing;
+              while (w && w.state !== 'redundant' && w.state !== 'installed') {
+                await new Promise((resolve) => { w.onstatechange = resolve; });
+              }
+              done([w && w.state, r.waiting && r.waiting.state]);
+            }, (e) => done(String(e)));""")
+        self.assertEqual(outcome, ["redundant", None])
+        self.assertIn("/convert.css", self.host.requests[fetched:])
+        self.assertEqual(self.driver.execute_async_script(CACHES), [old_cache])
+        self.open("convert.html")
+        self.assertEqual(self.script(BUILD_MARK), ["", ""])
+        self.convert_one()
+
+    def test_installable(self):
+        self.start()
+        for page in ("index.html", "convert.html"):
+            with self.subTest(page=page):
+                self.open(page)
+                self.wait_active()
+                manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+                self.assertEqual(manifest.get("errors"), [])
+                self.assertEqual(manifest["url"], self.host.base + "manifest.webmanifest")
+                self.assertEqual(
+                    self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
+                    {"installabilityErrors": []})
+        # Every icon is the size it claims, and one is for masking.
+        parsed = self.driver.execute_async_script(FETCH_TEXT, "manifest.webmanifest")
+        icons = json.loads(parsed)["icons"]
+        for icon in icons:
+            with open(os.path.join(self.site, icon["src"]), "rb") as file:
+                width, height = png_size(file.read(24))
+            self.assertEqual(f"{width}x{height}", icon["sizes"], icon)
+        self.assertEqual({icon["sizes"] for icon in icons if icon["purpose"] == "any"},
+                         {"192x192", "512x512"})
+        self.assertIn("maskable", [icon["purpose"] for icon in icons])
+
+    def test_pages_run_under_the_readme_header_policy(self):
+        policy = header_policy()
+        self.assertIn("frame-ancestors 'none'", policy)
+        self.start({"Content-Security-Policy": policy})
+        self.open("convert.html")
+        self.wait_active()
+        self.convert_one()
+        self.open("index.html")
+        self.set_offline(True)
+        self.open("convert.html")
+        self.convert_one()
+
+
+if __name__ == "__main__":
+    SITE_DIR, WORKER_SCRIPT, WORKER_TEMPLATE, README = sys.argv[1:5]
+    browser.require_site(SITE_DIR, "index.html")
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
