@@ -46,9 +46,6 @@ long peak_kib(const std::vector<std::string>& args, const std::string& input_pat
 }
 
 TEST(EsnconvMemory, StaysWithinItsBudgetOnLongAndShortLines) {
-#ifdef PARVONITE_TEST_SANITIZED
-    GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
-#endif
     const std::string path = ::testing::TempDir() + "esnconv_memory_input.txt";
     {
         std::ofstream input(path, std::ios::binary);
