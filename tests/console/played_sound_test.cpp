@@ -256,7 +256,8 @@ TYPED_TEST_SUITE(PlayedSound, Kinds, KindNames);
 // which the PCM starts, and must play out, with its first write.
 TYPED_TEST(PlayedSound, PlaysBothLevelsAtAQuarterOfFullScaleAndEveryToneToTheSample) {
     auto& sound = *this->sound_;
-    ToneQueue queue{sound, sound};
+    KeptTones kept{sound};
+    ToneQueue queue{sound, kept};
     const struct {
         int freq_hz;
         double length;
@@ -276,7 +277,15 @@ TYPED_TEST(PlayedSound, PlaysBothLevelsAtAQuarterOfFullScaleAndEveryToneToTheSam
         EXPECT_NEAR(found[i].freq_hz, run[i].freq_hz, 0.01 * run[i].freq_hz) << i << "\n" << all;
         EXPECT_EQ(found[i].length, samples_of(run[i].length)) << i << "\n" << all;
         if (i > 0) {
-            EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << i << "\n" << all;
+            // Back to back as the queue put them; a test thread held up for longer than the
+            // tones ahead (a loaded machine) has the queue leave a gap, which must then be kept.
+            const std::int64_t end = found[i - 1].start + found[i - 1].length;
+            if (kept.tones[i].start == kept.tones[i - 1].end()) {
+                EXPECT_EQ(found[i].start, end) << i << "\n" << all;
+            } else {
+                const std::int64_t gap = samples_in(kept.tones[i].start - kept.tones[i - 1].end());
+                EXPECT_NEAR(found[i].start - end, gap, 1) << i << "\n" << all;
+            }
         }
     }
     EXPECT_NEAR(found.back().freq_hz, 3000, 30) << all;
