@@ -3,8 +3,9 @@
 """esnconv when writing its standard output fails, in every format, line by line and on many
 threads: on a full device (/dev/full), and on a pipe whose reader has gone. A failed write ends
 with a message on standard error that names the failure and exit status 1. On a pipe whose reader
-has gone, a program that does not ignore SIGPIPE may be ended by it instead, silently; one that
-ignores it (as a shell script may have it) sees the failed write.
+has gone, esnconv leaves SIGPIPE as it finds it: at its default it is ended by the signal,
+silently, as any filter in a pipeline is; ignored (as a shell script may have it), it sees the
+failed write.
 
 Usage: write_failure_test.py ESNCONV"""
 
@@ -16,7 +17,7 @@ import tempfile
 import unittest
 
 ESNCONV = None
-FORMATS = ("text", "csv", "json")
+FORMATS = ("text", "csv", "tsv", "json")
 JOBS = (1, 8)
 # Far more output than a pipe holds, so that writes fail while the lines are still coming.
 LINES = 20000
@@ -75,15 +76,14 @@ class WriteFailureTest(unittest.TestCase):
                     status, err = self.run_into_closed_pipe(fmt, jobs, ignore_sigpipe)
                     self.assert_failed_write(status, err, os.strerror(32))  # EPIPE
 
-    def test_a_pipe_whose_reader_has_gone_ends_it_by_sigpipe_or_with_status_1(self):
+    def test_a_pipe_whose_reader_has_gone_ends_it_by_sigpipe_at_its_default(self):
         for fmt in FORMATS:
             for jobs in JOBS:
                 with self.subTest(format=fmt, jobs=jobs):
+                    # subprocess gives the child SIGPIPE at its default (restore_signals).
                     status, err = self.run_into_closed_pipe(fmt, jobs)
-                    if status == -signal.SIGPIPE:
-                        self.assertEqual(err, "")
-                    else:
-                        self.assert_failed_write(status, err, os.strerror(32))
+                    self.assertEqual(status, -signal.SIGPIPE, err)
+                    self.assertEqual(err, "")
 
 
 if __name__ == "__main__":
