@@ -101,9 +101,14 @@ mergeInto(LibraryManager.library, {
     const at = context.currentTime;
     let start = start_s - w.offset + w.lead;
     let stop = stop_s - w.offset + w.lead;
-    // Never in the context's past, which would cut the tone short, and never before the tone
-    // ahead of it ends, which a late tone moved on would otherwise overlap.
-    const floor = Math.max(at, w.lastStop);
+    // Never in the context's past, which would cut the tone short: a late tone gets the lead
+    // that any tone gets, as the clock read here may already be a buffer behind the one that
+    // plays. And never before the tone ahead of it ends, which a late tone moved on would
+    // otherwise overlap.
+    let floor = w.lastStop;
+    if (start < at) {
+      floor = Math.max(floor, at + w.lead);
+    }
     if (start < floor) {
       stop += floor - start;
       start = floor;
