@@ -5,6 +5,7 @@
 
 #include "esn/ids.hpp"
 #include "run_process.hpp"
+#include "support/temp_dir.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -158,7 +159,8 @@ TEST(Esnconv, TextReportsBadLinesOnStandardErrorOnly) {
 // Arguments, standard input and files are several sources: every record and message names its
 // own, so that line 1 of one never stands for line 1 of another.
 TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
-    const std::string file = ::testing::TempDir() + "esnconv_sources.txt";
+    const test_support::TempDir dir;
+    const std::string file = (dir / "esnconv_sources.txt").string();
     { std::ofstream(file) << "12G45678\n130/12345678\n"; }
     const ProcessResult result =
         esnconv({"-f", "csv", "82BC614E", "-", "-i", file, "1234"}, "\nA10000009296F2\n");
@@ -569,10 +571,8 @@ TEST(Esnconv, HelpAndVersionReportAFailedWrite) {
 // -o writes a temporary file beside its target and renames it at the end: a run that cannot
 // read all of its input leaves the file as it was, and nothing is left beside it.
 TEST(Esnconv, OutputFileIsReplacedOnlyWhenComplete) {
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / "esnconv_output_test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const test_support::TempDir dir;
+    const std::filesystem::path& folder = dir.path();
     const std::string target = (folder / "out.csv").string();
     const auto contents = [&] {
         std::ifstream file(target);
@@ -603,7 +603,6 @@ TEST(Esnconv, OutputFileIsReplacedOnlyWhenComplete) {
     const ProcessResult no_folder = esnconv({"-o", (folder / "no" / "x").string(), "82BC614E"});
     EXPECT_EQ(no_folder.exit_code, 1);
     EXPECT_TRUE(no_folder.err.starts_with("esnconv: cannot write ")) << no_folder.err;
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

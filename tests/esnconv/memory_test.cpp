@@ -4,6 +4,8 @@
 // followed by many short ones once made every block keep a grown buffer and fill it with short
 // lines, whose records then took hundreds of MiB. The peak is the kernel's count for the child.
 
+#include "support/temp_dir.hpp"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -46,7 +48,8 @@ long peak_kib(const std::vector<std::string>& args, const std::string& input_pat
 }
 
 TEST(EsnconvMemory, StaysWithinItsBudgetOnLongAndShortLines) {
-    const std::string path = ::testing::TempDir() + "esnconv_memory_input.txt";
+    const test_support::TempDir dir;
+    const std::string path = (dir / "esnconv_memory_input.txt").string();
     {
         std::ofstream input(path, std::ios::binary);
         const std::string long_line = std::string(2 << 20, 'x') + '\n';
@@ -67,7 +70,6 @@ TEST(EsnconvMemory, StaysWithinItsBudgetOnLongAndShortLines) {
         EXPECT_GT(peak, 0) << format;
         EXPECT_LE(peak, budget_kib) << format << ": " << peak / 1024 << " MiB";
     }
-    std::remove(path.c_str());
 }
 
 } // namespace
