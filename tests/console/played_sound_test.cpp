@@ -10,6 +10,7 @@
 #include "console/alsa/alsa_sound.hpp"
 #include "console/pulse/pulse_sound.hpp"
 #include "console/square_wave.hpp"
+#include "kept_tones.hpp"
 #include "pulse_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -32,6 +33,7 @@ using console::tone_duration;
 using console::ToneQueue;
 using console::testing::describe;
 using console::testing::find_tones;
+using console::testing::KeptTones;
 using console::testing::MeasuredTone;
 using console::testing::PulseServer;
 using std::chrono::milliseconds;
@@ -53,22 +55,6 @@ std::int64_t samples_in(console::Duration d) {
 std::int64_t samples_of(double length) {
     return samples_in(tone_duration(length));
 }
-
-// Passes tones on to the device and keeps them as queued, whichever thread queues them.
-class KeptTones final : public console::AudioSink {
-  public:
-    explicit KeptTones(console::AudioSink& device) : device_(device) {}
-    void tone_queued(const console::Tone& tone) override {
-        tones.push_back(tone);
-        device_.tone_queued(tone);
-    }
-    void stop() override { device_.stop(); }
-
-    std::vector<console::Tone> tones;
-
-  private:
-    console::AudioSink& device_;
-};
 
 bool wait_until(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + wait_limit;

@@ -9,6 +9,7 @@
 #include "console/alsa/alsa_sound.hpp"
 #include "console/pulse/pulse_sound.hpp"
 #include "console/square_wave.hpp"
+#include "kept_tones.hpp"
 #include "pulse_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -92,7 +93,8 @@ TYPED_TEST_SUITE(RestingSound, Kinds, KindNames);
 
 TYPED_TEST(RestingSound, SoundsEachRunBackToBackAndRestsOnceItHasPlayed) {
     auto& sound = *this->sound_;
-    ToneQueue queue{sound, sound};
+    console::testing::KeptTones kept{sound};
+    ToneQueue queue{sound, kept};
     EXPECT_FALSE(sound.playing()) << "the device opens at rest";
     queue.play_tone(875, 0.5);
     queue.play_tone(1750, 0.5);
@@ -126,8 +128,15 @@ TYPED_TEST(RestingSound, SoundsEachRunBackToBackAndRestsOnceItHasPlayed) {
             << "tone " << i << "\n"
             << all;
     }
+    // Back to back where the queue put them so; a test thread held up past the tones ahead (a
+    // loaded machine) makes the queue leave a gap, and then only order is asked for.
     for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(found[i].start, found[i - 1].start + found[i - 1].length) << "tone " << i;
+        const std::int64_t end = found[i - 1].start + found[i - 1].length;
+        if (kept.tones[i].start == kept.tones[i - 1].end()) {
+            EXPECT_EQ(found[i].start, end) << "tone " << i << "\n" << all;
+        } else {
+            EXPECT_GT(found[i].start, end) << "tone " << i << "\n" << all;
+        }
     }
     // The second run starts afresh, after the pause between the runs (less what the two runs'
     // starts may differ by in latency).
