@@ -91,35 +91,56 @@ std::string expected_error(esn::ErrorKind kind) {
     }
 }
 
-TEST(Stdnum, AgreesOnRandomMeids) {
-    const std::vector<std::string> inputs = generated_meids();
+enum class Oracle { missing, ran };
+
+// Asks the oracle (python-stdnum) about every input and holds each answer against ours: for an
+// input that `parse` refuses, the kind of its error; else what `ours` says of what it read.
+// `accepted` counts what `parse` took.
+template <typename Parse, typename Ours>
+Oracle agree_with_stdnum(const std::vector<std::string>& inputs,
+                         const std::vector<std::string>& oracle_command, Parse parse, Ours ours,
+                         std::size_t& accepted) {
     std::string input;
     for (const std::string& line : inputs) {
         input += line + '\n';
     }
-    const auto oracle = esnconv_test::run_process({PARVONITE_PYTHON3, STDNUM_ORACLE}, input);
+    const auto oracle = esnconv_test::run_process(oracle_command, input);
     if (oracle.exit_code == 3) {
-        GTEST_SKIP() << "python-stdnum is not installed for " << PARVONITE_PYTHON3;
+        return Oracle::missing;
     }
-    ASSERT_EQ(oracle.exit_code, 0) << oracle.err;
-
+    EXPECT_EQ(oracle.exit_code, 0) << oracle.err;
     std::istringstream answers(oracle.out);
-    std::size_t accepted = 0;
     for (const std::string& line : inputs) {
         std::string answer;
-        ASSERT_TRUE(std::getline(answers, answer)) << "no answer for " << line;
-        const esn::Parsed<esn::Meid> parsed = esn::parse_meid(line);
+        if (!std::getline(answers, answer)) {
+            ADD_FAILURE() << "no answer for " << line;
+            break;
+        }
+        const auto parsed = parse(line);
         if (!parsed) {
             EXPECT_EQ(expected_error(parsed.error().kind), answer)
                 << line << ": " << esn::describe(parsed.error()).view();
             continue;
         }
         ++accepted;
-        const esn::Meid& id = *parsed;
-        const std::string ours = id.hex().str() + ' ' + id.hex_check_digit() + ' ' +
-                                 id.decimal().str() + ' ' + id.decimal_check_digit() + ' ' +
-                                 id.pseudo_esn().hex().str();
-        EXPECT_EQ(ours, answer) << line;
+        EXPECT_EQ(ours(*parsed), answer) << line;
+    }
+    return Oracle::ran;
+}
+
+TEST(Stdnum, AgreesOnRandomMeids) {
+    const std::vector<std::string> inputs = generated_meids();
+    std::size_t accepted = 0;
+    const Oracle oracle = agree_with_stdnum(
+        inputs, {PARVONITE_PYTHON3, STDNUM_ORACLE},
+        [](const std::string& line) { return esn::parse_meid(line); },
+        [](const esn::Meid& id) {
+            return id.hex().str() + ' ' + id.hex_check_digit() + ' ' + id.decimal().str() + ' ' +
+                   id.decimal_check_digit() + ' ' + id.pseudo_esn().hex().str();
+        },
+        accepted);
+    if (oracle == Oracle::missing) {
+        GTEST_SKIP() << "python-stdnum is not installed for " << PARVONITE_PYTHON3;
     }
     // The inputs are built to be accepted about three times in five: a parser that rejected
     // everything would agree with nothing above but must not pass here either.
@@ -161,45 +182,30 @@ std::vector<std::string> generated_imeis() {
 
 TEST(Stdnum, AgreesOnRandomImeis) {
     const std::vector<std::string> inputs = generated_imeis();
-    std::string input;
-    for (const std::string& line : inputs) {
-        input += line + '\n';
-    }
-    const auto oracle =
-        esnconv_test::run_process({PARVONITE_PYTHON3, STDNUM_ORACLE, "imei"}, input);
-    if (oracle.exit_code == 3) {
-        GTEST_SKIP() << "python-stdnum is not installed for " << PARVONITE_PYTHON3;
-    }
-    ASSERT_EQ(oracle.exit_code, 0) << oracle.err;
-
-    std::istringstream answers(oracle.out);
     std::size_t accepted = 0;
-    for (const std::string& line : inputs) {
-        std::string answer;
-        ASSERT_TRUE(std::getline(answers, answer)) << "no answer for " << line;
-        const esn::Parsed<esn::Reading> parsed = esn::read_identifier(line);
-        if (!parsed) {
-            EXPECT_EQ(expected_error(parsed.error().kind), answer)
-                << line << ": " << esn::describe(parsed.error()).view();
-            continue;
-        }
-        ++accepted;
-        const esn::Meid* meid = std::get_if<esn::Meid>(&parsed->id);
-        ASSERT_NE(meid, nullptr) << line;
-        ASSERT_TRUE(meid->is_imei()) << line;
-        // stdnum calls 14 digits an IMEI without its check digit; here they are an MEID.
-        const bool sv = parsed->given == esn::Given::imeisv;
-        const std::string digits = meid->hex().str();
-        std::string version = "-";
-        if (sv) {
-            version = std::to_string(parsed->software_version);
-            version.insert(0, 2 - version.size(), '0');
-        }
-        const std::string ours = std::string(sv ? "IMEISV " : "IMEI ") + digits +
-                                 meid->hex_check_digit() + ' ' + digits.substr(0, 8) + ' ' +
-                                 digits.substr(8, 6) + ' ' + version + ' ' +
-                                 meid->pseudo_esn().hex().str();
-        EXPECT_EQ(ours, answer) << line;
+    const Oracle oracle = agree_with_stdnum(
+        inputs, {PARVONITE_PYTHON3, STDNUM_ORACLE, "imei"},
+        [](const std::string& line) { return esn::read_identifier(line); },
+        [](const esn::Reading& reading) -> std::string {
+            const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
+            if (meid == nullptr || !meid->is_imei()) {
+                return "not read as an IMEI";
+            }
+            // stdnum calls 14 digits an IMEI without its check digit; here they are an MEID.
+            const bool sv = reading.given == esn::Given::imeisv;
+            const std::string digits = meid->hex().str();
+            std::string version = "-";
+            if (sv) {
+                version = std::to_string(reading.software_version);
+                version.insert(0, 2 - version.size(), '0');
+            }
+            return std::string(sv ? "IMEISV " : "IMEI ") + digits + meid->hex_check_digit() + ' ' +
+                   digits.substr(0, 8) + ' ' + digits.substr(8, 6) + ' ' + version + ' ' +
+                   meid->pseudo_esn().hex().str();
+        },
+        accepted);
+    if (oracle == Oracle::missing) {
+        GTEST_SKIP() << "python-stdnum is not installed for " << PARVONITE_PYTHON3;
     }
     // Five inputs in six are valid.
     EXPECT_GT(accepted, inputs.size() * 3 / 4);
