@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,6 +140,39 @@ std::optional<esnconv::Format> format_named(std::string_view name) {
     return std::nullopt;
 }
 
+// The option that getopt_long could not take, as written: "-x", or "--name" without "=value".
+std::string failed_option(char** argv) {
+    const std::string_view arg = argv[::optind - 1];
+    if (arg.starts_with("--")) {
+        return std::string(arg.substr(0, arg.find('=')));
+    }
+    return std::string{'-', static_cast<char>(::optopt)};
+}
+
+// The option just taken with its value, as written: "-i", "--input" (from "--input=x").
+std::string taken_option(char** argv) {
+    int at = ::optind - 1;
+    if (at > 1 && argv[at] == ::optarg) { // the value was the next argument
+        --at;
+    }
+    const std::string_view arg = argv[at];
+    return std::string(arg.starts_with("--") ? arg.substr(0, arg.find('=')) : arg.substr(0, 2));
+}
+
+// getopt_long's options; the identifiers and files keep their order on the command line.
+constexpr int no_header_option = 256;
+constexpr int version_option = 257;
+constexpr std::array<option, 8> long_options{{
+    {"format", required_argument, nullptr, 'f'},
+    {"input", required_argument, nullptr, 'i'},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"no-header", no_argument, nullptr, no_header_option},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+}};
+
 std::variant<Options, UsageError> parse_arguments(int argc, char** argv) {
     Options options;
     std::size_t ids = 0;
@@ -147,73 +181,44 @@ std::variant<Options, UsageError> parse_arguments(int argc, char** argv) {
         const Item::Kind kind = text == "-" ? Item::Kind::standard_input : Item::Kind::argument;
         options.items.push_back({kind, std::move(text), ids});
     };
-    bool only_ids = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (only_ids || arg == "-" || !arg.starts_with('-')) {
-            add_id(std::string(arg));
-            continue;
-        }
-        if (arg == "--") {
-            only_ids = true;
-            continue;
-        }
-        // The option's name and its value, attached ("--format=csv", "-fcsv") or next.
-        std::string_view name = arg;
-        std::optional<std::string_view> attached;
-        if (arg.starts_with("--")) {
-            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
-                name = arg.substr(0, equals);
-                attached = arg.substr(equals + 1);
+    // "-" first: other arguments come back in place, as option 1; ":" first: a missing value is
+    // told apart from an unknown option. The messages are the program's own (opterr).
+    ::opterr = 0;
+    int code = 0;
+    while ((code = ::getopt_long(argc, argv, "-:f:i:o:j:h", long_options.data(), nullptr)) != -1) {
+        const std::string_view text = ::optarg != nullptr ? ::optarg : "";
+        switch (code) {
+        case 1:
+            add_id(std::string(text));
+            break;
+        case ':':
+            return UsageError{"option " + quoted(failed_option(argv)) + " needs a value"};
+        case '?':
+            // A known option given a value that it does not take ("--no-header=yes").
+            if (const std::string_view arg = argv[::optind - 1];
+                ::optopt != 0 && arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
+                return UsageError{"option " + quoted(failed_option(argv)) + " takes no value"};
             }
-        } else if (arg.size() > 2) {
-            name = arg.substr(0, 2);
-            attached = arg.substr(2);
-        }
-        const auto is = [&](std::string_view short_name, std::string_view long_name) {
-            return (!short_name.empty() && name == short_name) || name == long_name;
-        };
-        const auto value = [&]() -> std::variant<std::string_view, UsageError> {
-            if (attached) {
-                return *attached;
-            }
-            if (i + 1 >= argc) {
-                return UsageError{"option " + quoted(name) + " needs a value"};
-            }
-            return std::string_view(argv[++i]);
-        };
-        const auto flag = [&]() -> std::optional<UsageError> {
-            if (attached) {
-                return UsageError{"option " + quoted(name) + " takes no value"};
-            }
-            return std::nullopt;
-        };
-        if (is("-h", "--help") || is("", "--version") || is("", "--no-header")) {
-            if (auto error = flag()) {
-                return *error;
-            }
-            options.help = options.help || name == "-h" || name == "--help";
-            options.version = options.version || name == "--version";
-            options.header = options.header && name != "--no-header";
-            continue;
-        }
-        if (!is("-f", "--format") && !is("-j", "--jobs") && !is("-o", "--output") &&
-            !is("-i", "--input")) {
-            return UsageError{"unknown option " + quoted(name)};
-        }
-        const auto given = value();
-        if (const auto* error = std::get_if<UsageError>(&given)) {
-            return *error;
-        }
-        const std::string_view text = std::get<std::string_view>(given);
-        if (is("-f", "--format")) {
+            return UsageError{"unknown option " + quoted(failed_option(argv))};
+        case 'h':
+            options.help = true;
+            break;
+        case version_option:
+            options.version = true;
+            break;
+        case no_header_option:
+            options.header = false;
+            break;
+        case 'f': {
             const auto format = format_named(text);
             if (!format) {
                 return UsageError{"unknown format " + quoted(text) +
                                   "; the formats are text, csv, tsv, json and jsonl"};
             }
             options.format = *format;
-        } else if (is("-j", "--jobs")) {
+            break;
+        }
+        case 'j': {
             unsigned jobs = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
             if (error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
@@ -221,14 +226,23 @@ std::variant<Options, UsageError> parse_arguments(int argc, char** argv) {
                 return UsageError{"the number of jobs is 1 to 256, not " + quoted(text)};
             }
             options.jobs = jobs;
-        } else if (text.empty()) {
-            return UsageError{"option " + quoted(name) + " needs a file name"};
-        } else if (is("-o", "--output")) {
-            options.output = std::string(text);
-        } else {
-            const Item::Kind kind = text == "-" ? Item::Kind::standard_input : Item::Kind::file;
-            options.items.push_back({kind, std::string(text), 0});
+            break;
         }
+        default: // -o and -i
+            if (text.empty()) {
+                return UsageError{"option " + quoted(taken_option(argv)) + " needs a file name"};
+            }
+            if (code == 'o') {
+                options.output = std::string(text);
+            } else {
+                const Item::Kind kind = text == "-" ? Item::Kind::standard_input : Item::Kind::file;
+                options.items.push_back({kind, std::string(text), 0});
+            }
+        }
+    }
+    // After "--", everything is an identifier.
+    for (int i = ::optind; i < argc; ++i) {
+        add_id(argv[i]);
     }
     if (options.items.empty()) {
         options.items.push_back({Item::Kind::standard_input, "-", 0});
