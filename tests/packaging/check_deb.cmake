@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the two Debian packages of the build and checks their control fields and contents, and,
 # with LINTIAN given, what lintian says of them: no tag at all beyond the info tags that the
-# README explains (EXPLAINED_TAGS).
+# packaging guide (docs/packaging.md) explains (EXPLAINED_TAGS).
 # -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… [-DLINTIAN=…] [-DSANITIZED=ON]
 cmake_policy(VERSION 3.25)
 

@@ -3,10 +3,10 @@
 """The site as an installed app in headless Chromium: after one visit both pages reload and run
 with the network cut off; the message file comes from the network first; a rebuilt site is taken
 whole on a later load, and a half-uploaded one not at all; Chromium finds the site installable;
-and both pages run under the policy that the README gives hosts as a header.
+and both pages run under the policy that the hosting guide gives hosts as a header.
 
 Each test serves a copy of the site, which it may rebuild: the service worker is written again
-by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_TEMPLATE README"""
+by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_TEMPLATE HOSTING_GUIDE"""
 
 import json
 import os
@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
-SITE_DIR = WORKER_SCRIPT = WORKER_TEMPLATE = README = None
+SITE_DIR = WORKER_SCRIPT = WORKER_TEMPLATE = HOSTING_GUIDE = None
 WAIT_S = 30  # bounds a loaded machine's wall clock, not the site's timing
 
 FORM_READY = ("return typeof Module !== 'undefined' && Module.web !== undefined && "
@@ -61,9 +61,9 @@ def png_size(data):
 
 
 def header_policy():
-    """The Content-Security-Policy header as the README shows it to hosts: wherever it shows
+    """The Content-Security-Policy header as the hosting guide shows it to hosts: wherever it shows
     one, the same directives."""
-    with open(README, encoding="utf-8") as file:
+    with open(HOSTING_GUIDE, encoding="utf-8") as file:
         found = re.findall(r"^\s*Content-Security-Policy: (.+)$", file.read(), re.MULTILINE)
     policies = {frozenset(part.strip() for part in line.split(";")) for line in found}
     assert len(policies) == 1, found
@@ -296,6 +296,6 @@ class OfflineSite(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SITE_DIR, WORKER_SCRIPT, WORKER_TEMPLATE, README = sys.argv[1:5]
+    SITE_DIR, WORKER_SCRIPT, WORKER_TEMPLATE, HOSTING_GUIDE = sys.argv[1:5]
     browser.require_site(SITE_DIR, "index.html")
     unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
