@@ -9,7 +9,7 @@
 // of the old one runs; a navigation with no other page of the site open hands over to it and is
 // answered from it, so that no page ever gets files of two versions.
 
-// The build replaces this line with the site's files and version (web/service_worker.cmake).
+// The build replaces this line with the site's files and version (web/site/service_worker.cmake).
 const SITE = { version: 'unbuilt', files: [] };
 
 const PREFIX = 'parvonite-';
