@@ -10,4 +10,4 @@ ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}"
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target parvonite -j "$(nproc)" >/dev/null
-exec build/bin/parvonite "$@"
+exec build/release/bin/parvonite "$@"

@@ -24,7 +24,7 @@ for preset in release sanitize; do
     cmake --preset "${preset}"
     cmake --build --preset "${preset}" -j "${jobs}"
     echo "=== ${preset} tests"
-    log="build/ctest-${preset}.log"
+    log="build/${preset}/ctest.log"
     ctest --preset "${preset}" -j "${jobs}" | tee "${log}"
     # Here everything is built and installed: a test skipped for a missing tool or site fails.
     if grep -E '^\s+[0-9]+ - .* \(Skipped\)$' "${log}"; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Times a paste of 100,000 lines into the identifier page (build/web/convert.html) against the
+# Times a paste of 100,000 lines into the identifier page (build/web/site/convert.html) against the
 # same paste into a bare page with nothing but a text area, in headless Chromium, each in the
 # page's own clock: from the paste event to the frame after the counts show (the identifier
 # page) or after the text is in (the bare page). Prints the median of several runs and the ratio;

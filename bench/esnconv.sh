@@ -10,7 +10,7 @@
 #
 # Usage: bench/esnconv.sh [-n LINES] [-f text|csv|json] [-j JOBS] [ESNCONV]
 #   LINES defaults to 1000000; JOBS to esnconv's own default (the cores, up to 16); ESNCONV to
-#   build/bin/esnconv of this checkout.
+#   build/release/bin/esnconv of this checkout.
 # Exit status: 0 after printing the ratios, 1 when the results disagree, 2 for a usage error or a
 # missing esnconv, 3 when python3-stdnum is missing.
 set -euo pipefail
@@ -28,7 +28,7 @@ while getopts "n:f:j:" option; do
     esac
 done
 shift $((OPTIND - 1))
-esnconv=${1:-$here/build/bin/esnconv}
+esnconv=${1:-$here/build/release/bin/esnconv}
 # Debian's interpreter, which has python3-stdnum.
 python=${PYTHON3:-/usr/bin/python3}
 

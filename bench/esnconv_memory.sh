@@ -11,7 +11,7 @@
 #
 # Usage: bench/esnconv_memory.sh [-j JOBS] [-f FORMAT] [-s SCALE] [ESNCONV]
 #   JOBS defaults to 16, FORMAT to json; SCALE divides the sizes (for a quick run); ESNCONV to
-#   build/bin/esnconv of this checkout.
+#   build/release/bin/esnconv of this checkout.
 # Exit status: 0 after printing the figures, 2 for a usage error or a missing esnconv or time.
 set -euo pipefail
 
@@ -28,7 +28,7 @@ while getopts "j:f:s:" option; do
     esac
 done
 shift $((OPTIND - 1))
-esnconv=${1:-$here/build/bin/esnconv}
+esnconv=${1:-$here/build/release/bin/esnconv}
 if [ ! -x "$esnconv" ]; then
     echo "$0: no esnconv at $esnconv (build first, or name it)" >&2
     exit 2

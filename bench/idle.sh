@@ -6,7 +6,7 @@
 # tone, and the time of 2000 keyboard polls (one step of the message line) on an idle machine and
 # with every core busy. The window runs on a private Xvfb.
 #
-# Usage: bench/idle.sh [PARVONITE] [SOUND], PARVONITE by default build/bin/parvonite; SOUND is
+# Usage: bench/idle.sh [PARVONITE] [SOUND], PARVONITE by default build/release/bin/parvonite; SOUND is
 #   server       (default) a private PulseAudio with a sink that plays nowhere: the program's own
 #                stream, as on a desktop with PulseAudio or PipeWire
 #   alsa         no sound server, but ALSA's default PCM routed through ALSA's pulse plugin to a
@@ -19,6 +19,6 @@
 #   default      whatever this machine has, as a user's program finds it
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=$(realpath "${1:-build/bin/parvonite}")
+program=$(realpath "${1:-build/release/bin/parvonite}")
 # Debian's Python, with its standard library only; it runs Xvfb, xdotool and pulseaudio.
 exec /usr/bin/python3 bench/idle.py "$program" "${2:-server}"

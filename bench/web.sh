@@ -15,4 +15,4 @@ ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_WEB_PACKAGES[@]}"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)" >/dev/null
 # Debian's python3, which has Selenium.
-exec /usr/bin/python3 bench/web_bench.py build/web "$@"
+exec /usr/bin/python3 bench/web_bench.py build/web/site "$@"

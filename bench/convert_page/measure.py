@@ -107,7 +107,7 @@ def main():
     parser.add_argument("--screenshot", help="also write a picture of the page here")
     parser.add_argument("--phone-screenshot",
                         help="and one of the page on a 360 x 740 phone (2 device pixels to one)")
-    parser.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web"))
+    parser.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web", "site"))
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "convert.html")):
         sys.exit(f"{args.site}/convert.html missing: cmake --preset web && "
