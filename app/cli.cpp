@@ -65,9 +65,9 @@ std::string help_text(std::string_view program) {
     text += program;
     text += R"( [--window | --terminal] [--messages FILE]
 
-Converts the Electronic Serial Number (ESN) of a cellular handset between its three notations:
-8 hex digits, AMPS MMM/SSSSSSSS and TACS XX/WW/UU/TTTTT. Type an ESN on any row of the form;
-when the row is full, all three rows show it.
+Converts the Electronic Serial Number (ESN) of a cellular handset between its
+three notations: 8 hex digits, AMPS MMM/SSSSSSSS and TACS XX/WW/UU/TTTTT. Type
+an ESN on any row of the form; when the row is full, all three rows show it.
 
 Keys:
   0-9, A-F   type on the current row (the program keeps its own Caps Lock on)
@@ -75,21 +75,23 @@ Keys:
   -          delete the last character
   Esc        leave
 
-The line below the form shows the messages of the first message file found, looked for as
-./kesmit, then $XDG_CONFIG_HOME/parvonite/kesmit (~/.config/parvonite/kesmit), then
-parvonite/kesmit in each folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); built-in hints
-when there is none.
+The line below the form shows the messages of the first message file found:
+./kesmit, then $XDG_CONFIG_HOME/parvonite/kesmit (~/.config/parvonite/kesmit),
+then parvonite/kesmit in each folder of $XDG_DATA_DIRS
+(/usr/local/share:/usr/share); built-in hints when there is none.
 
 Options:
-  --window          show the form in a window (needs a display: DISPLAY or WAYLAND_DISPLAY)
-  --terminal        show the form in this terminal (at least 80 x 16; 80 x 24 does)
-  --messages FILE   read the messages from FILE, which must be readable
-  --help            show this help and exit
-  --version         show the version and exit
+      --window          show the form in a window (needs a display: DISPLAY
+                        or WAYLAND_DISPLAY)
+      --terminal        show the form in this terminal (at least 80 x 16;
+                        80 x 24 does)
+      --messages FILE   read the messages from FILE, which must be readable
+  -h, --help            show this help and exit
+      --version         show the version and exit
 
-Without an option the window is used when a display is available, else the terminal when
-standard input and output are terminals. The terminal draws without colours when NO_COLOR
-is set and not empty.
+Without an option the window is used when a display is available, else the
+terminal when standard input and output are terminals. The terminal draws
+without colours when NO_COLOR is set and not empty.
 )";
     return text;
 }

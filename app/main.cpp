@@ -9,6 +9,7 @@
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
 #include "console/terminal/terminal_console.hpp"
+#include "parvonite/version_notice.hpp"
 #include "ticker/ticker.hpp"
 
 #include <algorithm>
@@ -102,8 +103,7 @@ int main(int argc, char** argv) {
     case app::Options::Action::help:
         return print_or_fail(program, "help", app::help_text(program));
     case app::Options::Action::version:
-        return print_or_fail(program, "version",
-                             std::string(program) + ' ' + std::string(app::version) + '\n');
+        return print_or_fail(program, "version", parvonite::version_notice(program));
     case app::Options::Action::usage_error:
         std::cerr << program << ": " << options.error << "\nTry '" << program
                   << " --help' for more information.\n";

@@ -56,7 +56,7 @@ foreach(size png IN ZIP_LISTS PARVONITE_ICON_SIZES PARVONITE_ICON_PNGS)
 endforeach()
 
 # Completions, where each shell looks: bash-completion's folder (from its pkg-config file, taken
-# under the install prefix), zsh's and fish's folders for packaged completions.
+# under the install prefix), zsh's folder for the prefix and fish's for packaged completions.
 set(PARVONITE_BASH_COMPLETIONS_DIR "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
 find_package(PkgConfig)
 if(PKG_CONFIG_FOUND)
@@ -70,8 +70,18 @@ endif()
 foreach(program parvonite esnconv)
     install(FILES "${packaging_dir}/completions/${program}.bash" RENAME ${program}
             DESTINATION "${PARVONITE_BASH_COMPLETIONS_DIR}" COMPONENT ${program})
-    install(FILES "${packaging_dir}/completions/_${program}"
-            DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions" COMPONENT ${program})
+    # zsh looks in vendor-completions for what the system's packages install under /usr, and
+    # in site-functions under its own prefix (/usr/local) for the rest; the prefix is known only
+    # when installing (cmake --install --prefix, cpack).
+    install(CODE "
+        if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+            set(zsh_completions vendor-completions)
+        else()
+            set(zsh_completions site-functions)
+        endif()
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zsh_completions}\"
+             TYPE FILE FILES \"${packaging_dir}/completions/_${program}\")"
+        COMPONENT ${program})
     install(FILES "${packaging_dir}/completions/${program}.fish"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d" COMPONENT ${program})
 endforeach()
@@ -83,6 +93,11 @@ set(CPACK_PACKAGE_NAME parvonite)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "ESN Parvonite maintainers <parvonite@example.org>")
 set(CPACK_STRIP_FILES ON)
+# The packages install with DESTDIR into their staging folder, so that the install rules see the
+# prefix they are for (/usr), as in a packager's own build.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL parvonite esnconv)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -366,6 +366,19 @@ std::string desktop_drivers() {
     return drivers;
 }
 
+// The displays the desktop's variables name, for a message: "DISPLAY=:0,
+// WAYLAND_DISPLAY=wayland-0".
+std::string named_displays() {
+    std::string names;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (env_set(name)) {
+            names += names.empty() ? "" : ", ";
+            names += std::string(name) + '=' + std::getenv(name);
+        }
+    }
+    return names;
+}
+
 // Writes a pixel value of the surface's format, bytes_per_pixel wide, in the surface's order.
 void store_pixel(std::uint8_t* to, Uint32 value, int bytes_per_pixel) {
     switch (bytes_per_pixel) {
@@ -451,7 +464,7 @@ std::unique_ptr<ModelConsole> open_window_console(Clock& clock, AudioSink& sink,
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open the display: ") + SDL_GetError();
+        error = "cannot open the display (" + named_displays() + "): " + SDL_GetError();
         return nullptr;
     }
     auto impl = std::make_unique<WindowConsole::Impl>(); // quits the video subsystem on failure

@@ -20,8 +20,18 @@ run() { env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@" </dev/null >"$tmp/out"
 
 run --help
 check "--help" 0 $? 'grep -q "^Usage: parvonite" "$tmp/out" && grep -q -- "--terminal" "$tmp/out" && [ ! -s "$tmp/err" ]'
+# Within 80 columns, and listing every option it takes, the short one too.
+check "--help within 80 columns" 0 0 'awk "length > 80 { bad = 1; print } END { exit bad }" "$tmp/out"'
+check "--help lists its options" 0 0 'grep -q -- "^  -h, --help " "$tmp/out" && grep -q -- "--window" "$tmp/out" && grep -q -- "--messages FILE" "$tmp/out" && grep -q -- "--version" "$tmp/out"'
+cp "$tmp/out" "$tmp/help"
+run -h
+check "-h" 0 $? 'cmp -s "$tmp/out" "$tmp/help"'
+# The GNU form: the program, the package and the version; the copyright; the licence; no warranty.
 run --version
-check "--version" 0 $? '[ "$(cat "$tmp/out")" = "parvonite $version" ]'
+check "--version" 0 $? '[ "$(sed -n 1p "$tmp/out")" = "parvonite (ESN Parvonite) $version" ] &&
+    sed -n 2p "$tmp/out" | grep -Eq "^Copyright \(C\) [0-9]{4} The ESN Parvonite authors$" &&
+    sed -n 3p "$tmp/out" | grep -q "^License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>\.$" &&
+    grep -q "There is NO WARRANTY, to the extent permitted by law." "$tmp/out" && [ ! -s "$tmp/err" ]'
 run --frobnicate
 check "unknown option" 2 $? 'grep -q "unknown option .--frobnicate." "$tmp/err" && [ ! -s "$tmp/out" ]'
 run kesmit
@@ -32,6 +42,9 @@ run --terminal
 check "--terminal without a terminal" 1 $? 'grep -qi "terminal" "$tmp/err" && [ ! -s "$tmp/out" ]'
 run --window
 check "--window without a display" 1 $? '[ -s "$tmp/err" ] && [ ! -s "$tmp/out" ]'
+# A display that does not open is named, so that a wrong DISPLAY shows.
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "$program" --window </dev/null >"$tmp/out" 2>"$tmp/err"
+check "--window, a display that does not open" 1 $? 'grep -q "cannot open the display (DISPLAY=:987)" "$tmp/err" && [ ! -s "$tmp/out" ]'
 
 # --help and --version that cannot write their answer say so, rather than answer nothing.
 for option in --help --version; do

@@ -56,7 +56,7 @@ ln -s "$program" "$tmp/parvonite"
 tmux_ send-keys -t test "./parvonite --terminal; echo \"exit=\$?\"" Enter
 
 wait_for "HEX ESN:00000000"
-expect_line 8 "                             Version $(${program} --version | awk '{print $2}')"
+expect_line 8 "                             Version $(${program} --version | awk 'NR == 1 {print $NF}')"
 expect_line 11 "                                ESN Parvonite"
 expect_line 13 "                           TACS ESN:00/00/00/00000"
 expect_line 15 "                            HEX ESN:00000000"

@@ -144,7 +144,10 @@ TEST(OpenWindowConsole, FailsClearlyWithoutADisplay) {
     const Case cases[] = {
         {"nothing set", nullptr, nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
         {"both empty", "", "", "DISPLAY and WAYLAND_DISPLAY are not set"},
-        {"no server on the display", ":64999", nullptr, "cannot open the display"},
+        {"no server on the display", ":64999", nullptr,
+         "cannot open the display (DISPLAY=:64999): "},
+        {"neither server there", ":64999", "parvonite-test-absent",
+         "cannot open the display (DISPLAY=:64999, WAYLAND_DISPLAY=parvonite-test-absent): "},
     };
     for (const Case& c : cases) {
         const EnvOverride display("DISPLAY", c.display);

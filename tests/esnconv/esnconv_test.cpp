@@ -244,8 +244,16 @@ TEST(Esnconv, HelpAndVersion) {
     EXPECT_NE(help.out.find("Usage: esnconv [OPTION]... [ID]..."), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--format"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
-    EXPECT_EQ(esnconv({"--version"}).out,
-              std::string("esnconv (ESN Parvonite) ") + PARVONITE_VERSION + "\n");
+    const std::string version = esnconv({"--version"}).out;
+    EXPECT_TRUE(version.starts_with(std::string("esnconv (ESN Parvonite) ") + PARVONITE_VERSION +
+                                    "\nCopyright (C) "))
+        << version;
+    for (const std::string words :
+         {" The ESN Parvonite authors\n",
+          "\nLicense GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n",
+          "\nThere is NO WARRANTY, to the extent permitted by law.\n"}) {
+        EXPECT_NE(version.find(words), std::string::npos) << words << " in " << version;
+    }
 }
 
 TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {

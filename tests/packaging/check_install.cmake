@@ -31,7 +31,7 @@ foreach(program parvonite esnconv)
         share/doc/${program}/copyright
         share/doc/${program}/changelog.gz
         ${BASH_COMPLETIONS_DIR}/${program}
-        share/zsh/vendor-completions/_${program}
+        share/zsh/site-functions/_${program}
         share/fish/vendor_completions.d/${program}.fish)
 endforeach()
 foreach(file IN LISTS expected)
@@ -39,6 +39,29 @@ foreach(file IN LISTS expected)
         string(APPEND problems "missing: ${file}\n")
     endif()
 endforeach()
+
+# zsh's completions go where zsh looks: site-functions under any prefix but the system's, and
+# vendor-completions under /usr, where the system's packages put theirs (installed here with
+# DESTDIR, as a packager does).
+if(EXISTS "${prefix}/share/zsh/vendor-completions")
+    string(APPEND problems "share/zsh/vendor-completions under the prefix ${prefix}\n")
+endif()
+set(system_root "${WORK_DIR}/system")
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${system_root}
+            ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix /usr
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    string(APPEND problems "cmake --install --prefix /usr with DESTDIR failed (${result}):\n${output}\n")
+endif()
+foreach(program parvonite esnconv)
+    if(NOT EXISTS "${system_root}/usr/share/zsh/vendor-completions/_${program}")
+        string(APPEND problems "missing under /usr: share/zsh/vendor-completions/_${program}\n")
+    endif()
+endforeach()
+if(EXISTS "${system_root}/usr/share/zsh/site-functions")
+    string(APPEND problems "share/zsh/site-functions under /usr\n")
+endif()
 
 # An install() rule without a component would leave its file out of both packages.
 execute_process(

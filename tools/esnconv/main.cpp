@@ -8,6 +8,7 @@
 #include "output.hpp"
 #include "output_file.hpp"
 #include "parallel.hpp"
+#include "parvonite/version_notice.hpp"
 
 #include <algorithm>
 #include <array>
@@ -298,8 +299,7 @@ int main(int argc, char** argv) {
     }
     const Options& options = std::get<Options>(parsed);
     if (options.help || options.version) {
-        const std::string version =
-            std::string("esnconv (ESN Parvonite) ") + ESNCONV_VERSION + "\n";
+        const std::string version = parvonite::version_notice("esnconv");
         if (!write_stdout(options.help ? help_text : std::string_view(version))) {
             file_message(err, "cannot write", "standard output", errno);
             return exit_some_failed;
