@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the web site, the release and the sanitizer builds and runs every test of them (the
-# Debian packages with lintian, the metainfo, the man pages and the completions among them);
-# installs what a fresh Debian machine lacks first.
+# Checks licences and formatting, builds the web site, the release and the sanitizer builds and
+# runs every test of them (the Debian packages with lintian, the metainfo, the man pages and the
+# completions among them); installs what a fresh Debian machine lacks first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -15,6 +15,11 @@ jobs=$(nproc)
 # Every file says under which terms it may be used.
 echo "=== licences"
 reuse lint --quiet || { reuse lint | tail -n 20; exit 1; }
+# Every C and C++ file as clang-format writes it (.clang-format), files not yet committed too.
+echo "=== formatting"
+git ls-files -z --cached --others --exclude-standard -- '*.c' '*.h' '*.cpp' '*.hpp' |
+    while IFS= read -r -d '' file; do if [ -e "${file}" ]; then printf '%s\0' "${file}"; fi; done |
+    xargs -0 --no-run-if-empty clang-format --dry-run -Werror
 # The site first: the release build's browser tests run against it.
 echo "=== web build"
 cmake --preset web

@@ -15,7 +15,7 @@ PARVONITE_BUILD_PACKAGES=(
 
 # What the tests need on top of that.
 PARVONITE_TEST_PACKAGES=(
-    clang libclang-rt-14-dev nlohmann-json3-dev
+    clang libclang-rt-14-dev clang-format nlohmann-json3-dev
     tmux
     python3 python3-stdnum time
     xvfb xdotool x11-apps libx11-dev xclip evilwm

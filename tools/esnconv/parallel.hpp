@@ -3,9 +3,9 @@
 #pragma once
 // An input (standard input or a file) converted on several threads: the input is cut into blocks
 // of whole lines, each block is converted by one of the threads into memory, and the results are
-// written in input order while later blocks are still being read and converted. The output is the same as that of
-// one Converter reading line by line, except that within a block the messages on standard error
-// follow the block's records.
+// written in input order while later blocks are still being read and converted. The output is the
+// same as that of one Converter reading line by line, except that within a block the messages on
+// standard error follow the block's records.
 
 #include "records.hpp"
 
