@@ -7,6 +7,7 @@
 
 #include "esn/detail/sha1.hpp"
 
+#include <bit>
 #include <cstring>
 #include <openssl/sha.h>
 
@@ -58,12 +59,14 @@ std::array<std::uint8_t, 20> sha1_short(std::span<const std::uint8_t> data) {
     SHA_CTX context;
     SHA1_Init(&context);
     SHA1_Transform(&context, block);
-    const SHA_LONG words[5] = {context.h0, context.h1, context.h2, context.h3, context.h4};
-    std::array<std::uint8_t, 20> digest{};
+    // Written a word at a time for the same reason: the caller's loads of single bytes then each
+    // find the one store that holds them.
+    const std::uint32_t words[5] = {context.h0, context.h1, context.h2, context.h3, context.h4};
+    std::array<std::uint8_t, 20> digest;
     for (int w = 0; w < 5; ++w) {
-        for (int b = 0; b < 4; ++b) {
-            digest[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (24 - 8 * b));
-        }
+        const std::uint32_t big_endian =
+            std::endian::native == std::endian::little ? __builtin_bswap32(words[w]) : words[w];
+        std::memcpy(digest.data() + 4 * w, &big_endian, 4);
     }
     return digest;
 }
