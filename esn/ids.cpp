@@ -623,6 +623,70 @@ std::uint64_t bare_hex(std::string_view text) {
     }
 }
 
+// What decimal_word returns for a text that is not eight decimal digits; no value is as large.
+constexpr std::uint64_t not_decimal = ~std::uint64_t{0};
+
+// The value of eight decimal digits at text, a word at a time on a little-endian machine.
+std::uint64_t decimal_word(const char* text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, 8);
+    // A digit is 0x30 to 0x39: its high nibble is 3, and adding 6 leaves it 3.
+    const std::uint64_t high_nibbles = word & (0xF0 * ones);
+    const std::uint64_t carried = (word + 0x06 * ones) & (0xF0 * ones);
+    if ((high_nibbles | (carried >> 4)) != 0x33 * ones) {
+        return not_decimal;
+    }
+    std::uint64_t x = word - 0x30 * ones;
+    // Byte k holds the k-th digit: pairs into bytes, then quads into halves, then all eight.
+    x = (x * 10) + (x >> 8);
+    x = (((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
+    return x;
+}
+
+// The lengths of decimal identifiers, each read in overlapping words of eight digits without the
+// general scan, its separators and its per-digit table. A text that does not convert here (a
+// field out of range, a wrong check digit) goes to the general scan, which says what is wrong.
+constexpr std::size_t decimal_esn_length = 11;
+constexpr std::size_t imei_length = 15;
+constexpr std::size_t imeisv_length = 16;
+constexpr std::size_t meid_decimal_length = 18;
+
+bool all_decimal(std::string_view text) {
+    // Words at 0, 8, ... and one ending at the end: every digit in at least one.
+    for (std::size_t at = 0; at + 8 < text.size(); at += 8) {
+        if (decimal_word(text.data() + at) == not_decimal) {
+            return false;
+        }
+    }
+    return decimal_word(text.data() + text.size() - 8) != not_decimal;
+}
+
+// An ESN's 11 digits: 3 of manufacturer code, 8 of serial number; not_decimal when a field is
+// out of range.
+std::uint64_t decimal_esn(const char* digits) {
+    const std::uint64_t manufacturer = decimal_word(digits) / 100000;
+    const std::uint64_t serial = decimal_word(digits + 3);
+    if (manufacturer > layout::manufacturer.max() || serial > layout::serial.max()) {
+        return not_decimal;
+    }
+    return layout::manufacturer.put(static_cast<std::uint32_t>(manufacturer)) |
+           layout::serial.put(static_cast<std::uint32_t>(serial));
+}
+
+// An MEID's 18 digits: 10 of manufacturer code, 8 of serial number; not_decimal as above.
+std::uint64_t decimal_meid(const char* digits) {
+    const std::uint64_t manufacturer = decimal_word(digits) * 100 + decimal_word(digits + 2) % 100;
+    const std::uint64_t serial = decimal_word(digits + 10);
+    if (manufacturer > field_info(FieldName::meid_manufacturer).max ||
+        serial > field_info(FieldName::meid_serial).max) {
+        return not_decimal;
+    }
+    return (manufacturer << 24) | serial;
+}
+
 } // namespace
 
 Parsed<Esn> parse_esn(std::string_view text) {
@@ -668,6 +732,53 @@ Parsed<Reading> read_identifier(std::string_view text) {
                 return Reading{.id = Esn(static_cast<std::uint32_t>(value)), .given = Given::esn};
             }
             return Reading{.id = Meid(value), .given = Given::meid};
+        }
+    }
+    // Then bare decimal digits, which take a few words instead of the scan. Each kind returns on
+    // its own, for the reason above.
+    if constexpr (detail::little_endian) {
+        const char* digits = text.data();
+        switch (text.size()) {
+        case decimal_esn_length:
+            if (all_decimal(text)) {
+                if (const std::uint64_t value = decimal_esn(digits); value != not_decimal) {
+                    return Reading{.id = Esn(static_cast<std::uint32_t>(value)),
+                                   .given = Given::esn};
+                }
+            }
+            break;
+        case imei_length:
+            // The first 14 digits are the MEID's hex digits as they stand.
+            if (all_decimal(text)) {
+                if (const Meid meid(bare_hex(text.substr(0, 14)));
+                    meid.hex_check_digit() == digits[14]) {
+                    return Reading{.id = meid, .given = Given::imei};
+                }
+            }
+            break;
+        case imeisv_length:
+            if (all_decimal(text)) {
+                const auto version =
+                    static_cast<std::uint8_t>((digits[14] - '0') * 10 + (digits[15] - '0'));
+                return Reading{.id = Meid(bare_hex(text.substr(0, 14))),
+                               .given = Given::imeisv,
+                               .software_version = version};
+            }
+            break;
+        case meid_decimal_length:
+        case meid_decimal_length + 1:
+            if (all_decimal(text)) {
+                if (const std::uint64_t value = decimal_meid(digits); value != not_decimal) {
+                    const Meid meid(value);
+                    if (text.size() == meid_decimal_length ||
+                        meid.decimal_check_digit() == digits[18]) {
+                        return Reading{.id = meid, .given = Given::meid};
+                    }
+                }
+            }
+            break;
+        default:
+            break;
         }
     }
     if (const std::size_t slashes = slash_count(text); slashes != 0) {
