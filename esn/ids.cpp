@@ -117,7 +117,7 @@ void append_shown(FixedText<N>& text, char c) {
 // The digits of a hex or decimal form, with what is wrong among its characters. Separators count
 // only between digits; before the first or after the last they are characters out of place.
 struct Scan {
-    static constexpr std::size_t capacity = 19;
+    static constexpr std::size_t capacity = Eid::width;
     // Only the first min(count, capacity) entries are set.
     std::array<std::uint8_t, capacity> values;
     std::size_t count = 0;                // every character but inner separators
@@ -386,6 +386,25 @@ Parsed<Reading> reading_from_imeisv(std::string_view text, const Scan& digits) {
                    .software_version = static_cast<std::uint8_t>(fold(digits, 14, 16, 10))};
 }
 
+Parsed<Eid> eid_from_decimal(std::string_view text, const Scan& digits) {
+    constexpr Form form = Form::eid;
+    if (digits.first_non_decimal != npos) {
+        return not_a_digit(form, text, digits.first_non_decimal);
+    }
+    if (digits.count != Eid::width) {
+        return wrong_length(form, digits.count);
+    }
+    const Eid eid(fold(digits, 0, 16, 10), fold(digits, 16, 32, 10));
+    if (eid.mod97() != 1) {
+        return ParseError{.kind = ErrorKind::wrong_check_digits,
+                          .form = form,
+                          .position = digits.position_of(text, 30),
+                          .count = eid.expected_check_digits(),
+                          .value = eid.check_digits()};
+    }
+    return eid;
+}
+
 // Neither form fits the number of digits: a misplaced character says more than the length.
 ParseError no_form_fits(std::string_view text, const Scan& digits, Form form) {
     if (digits.first_non_hex != npos) {
@@ -441,6 +460,10 @@ FixedText<14> Meid::hex() const {
 
 FixedText<18> Meid::decimal() const {
     return filled<18>([&](char* at) { return put_decimal(at); });
+}
+
+FixedText<32> Eid::number() const {
+    return filled<32>([&](char* at) { return put_number(at); });
 }
 
 namespace {
@@ -545,6 +568,10 @@ Parsed<Meid> parse_meid(std::string_view text) {
         return meid_from_decimal(text, digits);
     }
     return no_form_fits(text, digits, Form::meid);
+}
+
+Parsed<Eid> parse_eid(std::string_view text) {
+    return eid_from_decimal(text, scan(text, false));
 }
 
 namespace {
@@ -812,6 +839,15 @@ Parsed<Reading> read_identifier(std::string_view text) {
             return as_reading(meid_from_decimal(text, digits));
         }
         break;
+    case Eid::width:
+        if (!digits.prefixed) {
+            const Parsed<Eid> eid = eid_from_decimal(text, digits);
+            if (!eid) {
+                return eid.error();
+            }
+            return Reading{.id = *eid, .given = Given::eid};
+        }
+        break;
     default:
         break;
     }
@@ -836,6 +872,7 @@ std::string_view digit_kind(Form form) {
     case Form::meid_decimal:
     case Form::imei:
     case Form::imeisv:
+    case Form::eid:
         return "decimal digit";
     default:
         return "hex digit";
@@ -860,9 +897,11 @@ std::string_view expected_length(Form form) {
         return "an IMEI has 15 digits";
     case Form::imeisv:
         return "an IMEISV has 16 digits";
+    case Form::eid:
+        return "an EID has 32 digits";
     default:
         return "an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits "
-               "(one more with its check digit), an IMEI 15 digits, an IMEISV 16";
+               "(one more with its check digit), an IMEI 15 digits, an IMEISV 16, an EID 32";
     }
 }
 
@@ -916,6 +955,12 @@ ErrorText describe(const ParseError& error) {
         append_shown(text, error.character);
         text.append(", expected ");
         append_shown(text, error.expected);
+        break;
+    case ErrorKind::wrong_check_digits:
+        text.append("wrong check digits ");
+        append_decimal(text, error.value, 2);
+        text.append(", expected ");
+        append_decimal(text, error.count, 2);
         break;
     case ErrorKind::wrong_field_count:
         text.append("wrong number of fields: ");

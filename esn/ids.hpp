@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The strict typed layer: an ESN and an MEID as values, each notation parsed strictly and
-// formatted, the MEID's check digits and its pseudo-ESN. Parsing never throws on bad input: it
+// The strict typed layer: an ESN, an MEID and an EID as values, each notation parsed strictly and
+// formatted, the check digits and the MEID's pseudo-ESN. Parsing never throws on bad input: it
 // returns a ParseError that says what is wrong. Formatting fills fixed-size texts, so that a caller
 // converting millions of identifiers allocates nothing for each one.
 
@@ -65,17 +65,19 @@ enum class Form : std::uint8_t {
     meid_decimal, // 18 digits: 10 of manufacturer code, 8 of serial number, optional check digit
     imei,         // 15 decimal digits: type allocation code, serial number, check digit
     imeisv,       // 16 decimal digits: type allocation code, serial number, software version
+    eid,          // 32 decimal digits, the last two check digits
     esn,          // any form of an ESN, detected from the text
     meid,         // either form of an MEID, detected from the text
     any,          // the kind and the form are detected from the text
 };
 
 enum class ErrorKind : std::uint8_t {
-    wrong_length,      // too few or too many digits for the form, or in one of its fields
-    not_a_digit,       // a character that is not a digit of the form
-    out_of_range,      // a field's value is larger than the field holds
-    wrong_check_digit, // the MEID's or IMEI's check digit does not match its digits
-    wrong_field_count, // a text with slashes that has neither 2 (AMPS) nor 4 (TACS) fields
+    wrong_length,       // too few or too many digits for the form, or in one of its fields
+    not_a_digit,        // a character that is not a digit of the form
+    out_of_range,       // a field's value is larger than the field holds
+    wrong_check_digit,  // the MEID's or IMEI's check digit does not match its digits
+    wrong_check_digits, // the EID's two check digits do not match its digits
+    wrong_field_count,  // a text with slashes that has neither 2 (AMPS) nor 4 (TACS) fields
 };
 
 // The fields that an error can be about.
@@ -96,8 +98,9 @@ struct ParseError {
     Form form = Form::any;
     FieldName field = FieldName::whole;
     std::size_t position = 0; // offset in the text of the offending character or field
-    std::size_t count = 0;    // wrong_length: digits found; wrong_field_count: fields found
-    std::uint64_t value = 0;  // out_of_range: the value found
+    std::size_t count = 0;    // wrong_length: digits found; wrong_field_count: fields found;
+                              // wrong_check_digits: the right ones
+    std::uint64_t value = 0;  // out_of_range: the value found; wrong_check_digits: those given
     char character = 0;       // not_a_digit: the character; wrong_check_digit: the one given
     char expected = 0;        // wrong_check_digit: the right one
 
@@ -329,6 +332,54 @@ class Meid {
     std::uint64_t value_ = 0;
 };
 
+// An eUICC identifier (EID): 32 decimal digits, of which the last two are check digits (ISO/IEC
+// 7064 MOD 97-10: the whole number taken mod 97 is 1). Held as two halves of 16 digits, as the
+// number does not fit in 64 bits.
+class Eid {
+  public:
+    static constexpr std::size_t width = 32;
+    static constexpr std::uint64_t half_limit = 10'000'000'000'000'000; // 10^16
+
+    constexpr Eid() = default;
+    // The first 16 digits and the last 16; a half of 10^16 or more keeps its last 16 digits.
+    constexpr Eid(std::uint64_t high, std::uint64_t low)
+        : high_(high % half_limit), low_(low % half_limit) {}
+
+    [[nodiscard]] constexpr std::uint64_t high() const { return high_; }
+    [[nodiscard]] constexpr std::uint64_t low() const { return low_; }
+    // The last two digits.
+    [[nodiscard]] constexpr unsigned check_digits() const {
+        return static_cast<unsigned>(low_ % 100);
+    }
+    // The 32-digit number mod 97: 1 when the check digits match.
+    [[nodiscard]] constexpr unsigned mod97() const { return remainder(low_); }
+    // The check digits, 02 to 98, that make the first 30 digits an EID whose number mod 97 is 1.
+    [[nodiscard]] constexpr unsigned expected_check_digits() const {
+        return 98 - remainder(low_ - low_ % 100);
+    }
+
+    [[nodiscard]] FixedText<32> number() const; // "89049032123451234512345678901235"
+    // Writes exactly width digits at `at` and returns the end.
+    char* put_number(char* at) const {
+        at = detail::put_decimal<8>(at, static_cast<std::uint32_t>(high_ / 100000000));
+        at = detail::put_decimal<8>(at, static_cast<std::uint32_t>(high_ % 100000000));
+        at = detail::put_decimal<8>(at, static_cast<std::uint32_t>(low_ / 100000000));
+        return detail::put_decimal<8>(at, static_cast<std::uint32_t>(low_ % 100000000));
+    }
+
+    friend constexpr bool operator==(Eid, Eid) = default;
+
+  private:
+    // (high_ * 10^16 + low) mod 97, without overflow: both halves are below 2^54.
+    [[nodiscard]] constexpr unsigned remainder(std::uint64_t low) const {
+        constexpr std::uint64_t half_mod = half_limit % 97;
+        return static_cast<unsigned>(((high_ % 97) * half_mod + low % 97) % 97);
+    }
+
+    std::uint64_t high_ = 0;
+    std::uint64_t low_ = 0;
+};
+
 // Each parser takes exactly its form, with no surrounding blanks. In the hex and decimal forms,
 // spaces and hyphens may stand between digits ("AF 01 23 45 0A BC DE C", "82BC-614E").
 [[nodiscard]] Parsed<Esn> parse_esn_hex(std::string_view text);
@@ -338,16 +389,18 @@ class Meid {
 // Hex (14 digits, optional 0x, optional check digit) or decimal (18 digits, optional check digit)
 // by the number of digits.
 [[nodiscard]] Parsed<Meid> parse_meid(std::string_view text);
+// 32 decimal digits whose check digits match.
+[[nodiscard]] Parsed<Eid> parse_eid(std::string_view text);
 
-// An identifier of either kind, detected from the text: slashes make an AMPS (one) or TACS (three)
+// An identifier of any kind, detected from the text: slashes make an AMPS (one) or TACS (three)
 // ESN; otherwise by the number of digits: 8 hex or 11 decimal make an ESN; 14 or 15 hex, 18 or 19
 // decimal make an MEID. 15 decimal digits (without 0x) are an IMEI, whose check digit is checked,
-// and 16 an IMEISV; both hold the MEID of their first 14 digits.
-using Identifier = std::variant<Esn, Meid>;
+// and 16 an IMEISV; both hold the MEID of their first 14 digits. 32 decimal digits are an EID.
+using Identifier = std::variant<Esn, Meid, Eid>;
 [[nodiscard]] Parsed<Identifier> parse_identifier(std::string_view text);
 
 // What a text was given as.
-enum class Given : std::uint8_t { esn, meid, imei, imeisv };
+enum class Given : std::uint8_t { esn, meid, imei, imeisv, eid };
 
 // An identifier with what it was given as; an IMEISV's software version number, 0 to 99, too.
 struct Reading {

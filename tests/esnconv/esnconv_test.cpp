@@ -43,7 +43,7 @@ ProcessResult python(const std::string& code, const std::string& input) {
 const std::string csv_header =
     "line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,meid_hex,"
     "meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error,imei,tac,imei_serial,"
-    "software_version,source\n";
+    "software_version,source,eid\n";
 
 TEST(Esnconv, TextForArguments) {
     const ProcessResult result = esnconv({"82BC614E", "A10000009296F2", "0x80ffffff"});
@@ -87,13 +87,13 @@ TEST(Esnconv, CsvFromStandardInputKeepsLineNumbers) {
     EXPECT_EQ(result.out,
               csv_header +
                   "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                  "\"14/05/06/33468\",130,,,,,,,,,,,\n"
-                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,\n"
+                  "\"14/05/06/33468\",130,,,,,,,,,,,,\n"
+                  "4,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,,\n"
                   "5,\"MEID\",\" 270113177609606898 4 \",\"8075B7ED\",\"12807714797\","
                   "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
-                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,\n"
+                  "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,,\n"
                   "6,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                  "\"14/05/06/33468\",130,,,,,,,,,,,\n");
+                  "\"14/05/06/33468\",130,,,,,,,,,,,,\n");
 }
 
 // A line ends at LF, CR LF or a lone CR, on one thread and on several; the line numbers count
@@ -114,13 +114,13 @@ TEST(Esnconv, EveryLineEndEndsALine) {
         EXPECT_EQ(result.out,
                   csv_header +
                       "1,\"ESN\",\"82BC614E\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                      "\"14/05/06/33468\",130,,,,,,,,,,,\n"
-                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,\n"
+                      "\"14/05/06/33468\",130,,,,,,,,,,,,\n"
+                      "2,\"error\",\"12G45678\",,,,,,,,,,,\"\"\"G\"\" is not a hex digit\",,,,,,\n"
                       "3,\"ESN\",\"130/12345678\",\"82BC614E\",\"13012345678\",\"130/12345678\","
-                      "\"14/05/06/33468\",130,,,,,,,,,,,\n"
+                      "\"14/05/06/33468\",130,,,,,,,,,,,,\n"
                       "7,\"MEID\",\"A10000009296F2\",\"8075B7ED\",\"12807714797\","
                       "\"128/07714797\",\"45/31/11/32885\",128,\"A10000009296F2\",\"F\","
-                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,\n")
+                      "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,,\n")
             << "jobs " << jobs;
     }
     const ProcessResult text = esnconv({}, "82BC614E\r130/12345678\r");
@@ -165,15 +165,19 @@ TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
     const ProcessResult result =
         esnconv({"-f", "csv", "82BC614E", "-", "-i", file, "1234"}, "\nA10000009296F2\n");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "esnconv: " + file +
-                              ": line 1: \"12G45678\": \"G\" is not a hex digit\n"
-                              "esnconv: argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 "
-                              "hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
-                              "more with its check digit), an IMEI 15 digits, an IMEISV 16\n");
+    EXPECT_EQ(result.err,
+              "esnconv: " + file +
+                  ": line 1: \"12G45678\": \"G\" is not a hex digit\n"
+                  "esnconv: argument 3: \"1234\": wrong length: 4 digits; an ESN has 8 "
+                  "hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
+                  "more with its check digit), an IMEI 15 digits, an IMEISV 16, an EID 32\n");
     std::vector<std::string> starts_and_sources;
     for (const std::string& row : lines_of(result.out)) {
+        // The source is the last cell but the EID's.
+        const std::size_t eid = row.rfind(',');
+        const std::size_t source = row.rfind(',', eid - 1) + 1;
         starts_and_sources.push_back(row.substr(0, row.find(',', row.find(',') + 1)) + " " +
-                                     row.substr(row.rfind(',') + 1));
+                                     row.substr(source, eid - source));
     }
     EXPECT_EQ(starts_and_sources, (std::vector<std::string>{
                                       "line,kind source",
@@ -280,7 +284,7 @@ TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
                csv.out);
     ASSERT_EQ(csv_read.exit_code, 0) << csv_read.err << csv.out;
     EXPECT_EQ(csv_read.out,
-              "3 19 19 19\n1 error 'a,\"b\"\\\\x0B,\\\\x01\\\\t\\\\\\\\\\xe9\\\\xFF' 82BC614E\n");
+              "3 20 20 20\n1 error 'a,\"b\"\\\\x0B,\\\\x01\\\\t\\\\\\\\\\xe9\\\\xFF' 82BC614E\n");
 
     const ProcessResult json = esnconv({"-f", "json"}, input);
     EXPECT_EQ(json.exit_code, 1);
@@ -333,12 +337,12 @@ TEST(Esnconv, LinesLongerThanAMebibyteAreOneErrorEach) {
                       std::string(64, '9') +
                       "\"... (cut, 1048576 bytes in all): wrong length: 1048576 digits; an ESN "
                       "has 8 hex or 11 decimal digits, an MEID 14 hex or 18 decimal digits (one "
-                      "more with its check digit), an IMEI 15 digits, an IMEISV 16\n")
+                      "more with its check digit), an IMEI 15 digits, an IMEISV 16, an EID 32\n")
             << "jobs " << jobs;
         const std::vector<std::string> rows = lines_of(result.out);
         ASSERT_EQ(rows.size(), 6U) << "jobs " << jobs;
         EXPECT_EQ(rows[2],
-                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\",,,,,");
+                  "2,\"error\",\"" + std::string(64, '7') + "\",,,,,,,,,,,\"line too long\",,,,,,");
         EXPECT_TRUE(rows[3].starts_with("3,\"ESN\",\"CA266D8A\",")) << rows[3];
     }
 }
@@ -404,9 +408,9 @@ TEST(Esnconv, ImeiRecordsInEveryFormat) {
     const ProcessResult csv =
         esnconv({"-f", "csv", "352099001761481", "3520990017614823", "35209900176148"});
     EXPECT_EQ(csv.exit_code, 0) << csv.err;
-    EXPECT_EQ(csv.out, csv_header + "1,\"IMEI\",\"352099001761481\"," + pseudo + ",\n" +
-                           "2,\"IMEISV\",\"3520990017614823\"," + pseudo + "\"23\",\n" +
-                           "3,\"MEID\",\"35209900176148\"," + pseudo + ",\n");
+    EXPECT_EQ(csv.out, csv_header + "1,\"IMEI\",\"352099001761481\"," + pseudo + ",,\n" +
+                           "2,\"IMEISV\",\"3520990017614823\"," + pseudo + "\"23\",,\n" +
+                           "3,\"MEID\",\"35209900176148\"," + pseudo + ",,\n");
 
     const ProcessResult json = esnconv({"-f", "json", "35-209900-176148-07"});
     EXPECT_EQ(json.out,
@@ -434,6 +438,47 @@ TEST(Esnconv, ImeiRecordsInEveryFormat) {
               "esnconv: argument 1: \"352099001761482\": wrong check digit 2, expected 1\n");
 }
 
+// An EID's record has its number alone, in the last cell of CSV and TSV; wrong check digits and a
+// wrong length are errors that say so.
+TEST(Esnconv, EidRecordsInEveryFormat) {
+    const std::string eid = "89049032123451234512345678901235";
+    const std::string grouped = "8904 9032 1234 5123 4512 3456 7890 1235";
+    const ProcessResult csv = esnconv({"-f", "csv", grouped, "-"}, eid + "\n");
+    EXPECT_EQ(csv.exit_code, 0) << csv.err;
+    EXPECT_EQ(csv.out, csv_header + "1,\"EID\",\"" + grouped + "\"," + std::string(15, ',') +
+                           "\"argument\",\"" + eid + "\"\n" + "1,\"EID\",\"" + eid + "\"," +
+                           std::string(15, ',') + "\"standard input\",\"" + eid + "\"\n");
+
+    const ProcessResult tsv = esnconv({"-f", "tsv", "--no-header", eid});
+    EXPECT_EQ(tsv.out, "1\tEID\t" + eid + std::string(16, '\t') + '\t' + eid + "\n");
+
+    const ProcessResult json = esnconv({"-f", "json", grouped});
+    EXPECT_EQ(json.out, "{\"line\":1,\"kind\":\"EID\",\"input\":\"" + grouped +
+                            "\",\"eid\":{\"number\":\"" + eid + "\",\"check_digits\":\"35\"}}\n");
+
+    const ProcessResult text = esnconv({grouped});
+    EXPECT_EQ(text.out, "EID " + grouped + "\n  EID                  " + eid +
+                            "\n  check digits         35\n");
+
+    const ProcessResult wrong = esnconv(
+        {"-f", "csv", "--no-header", eid.substr(0, 30) + "53", eid.substr(0, 31), eid + "0"});
+    EXPECT_EQ(wrong.exit_code, 1);
+    const std::string lengths = "an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
+                                "decimal digits (one more with its check digit), an IMEI 15 "
+                                "digits, an IMEISV 16, an EID 32";
+    EXPECT_EQ(wrong.err, "esnconv: argument 1: \"" + eid.substr(0, 30) +
+                             "53\": wrong check digits 53, expected 35\n"
+                             "esnconv: argument 2: \"" +
+                             eid.substr(0, 31) + "\": wrong length: 31 digits; " + lengths +
+                             "\nesnconv: argument 3: \"" + eid + "0\": wrong length: 33 digits; " +
+                             lengths + "\n");
+    const std::vector<std::string> rows = lines_of(wrong.out);
+    ASSERT_EQ(rows.size(), 3U) << wrong.out;
+    EXPECT_EQ(rows[0], "1,\"error\",\"" + eid.substr(0, 30) +
+                           "53\",,,,,,,,,,,"
+                           "\"wrong check digits 53, expected 35\",,,,,,");
+}
+
 // Cells that a spreadsheet would run are written as text, and error texts quote the character
 // they are about, so that they never start with it; control bytes are escaped. The same in TSV.
 TEST(Esnconv, CellsThatASpreadsheetWouldRunAreText) {
@@ -459,9 +504,9 @@ TEST(Esnconv, CellsThatASpreadsheetWouldRunAreText) {
               "x\\x1B]0;PWNED\\x07\t\t\t\t\t\t\t\t\t\t\t\\\"x\\\" is not a decimal digit"},
          }) {
         const ProcessResult csv = esnconv({"-f", "csv"}, row.input + "\n");
-        EXPECT_EQ(csv.out, csv_header + "1,\"error\"," + row.csv_cells + ",,,,,\n") << row.input;
+        EXPECT_EQ(csv.out, csv_header + "1,\"error\"," + row.csv_cells + ",,,,,,\n") << row.input;
         const ProcessResult tsv = esnconv({"-f", "tsv", "--no-header"}, row.input + "\n");
-        EXPECT_EQ(tsv.out, "1\terror\t" + row.tsv_cells + "\t\t\t\t\t\n") << row.input;
+        EXPECT_EQ(tsv.out, "1\terror\t" + row.tsv_cells + "\t\t\t\t\t\t\n") << row.input;
     }
     // A valid identifier after a tab is converted; its input cell is escaped and made text.
     const ProcessResult tabbed = esnconv({"-f", "csv", "--no-header"}, "\t82BC614E\n");
@@ -486,7 +531,7 @@ TEST(Esnconv, TsvHasTheValuesOfCsv) {
                "tsv = [[c.replace('\\\\\"', '\"') for c in r] for r in tsv]\n"
                "print(len(rows), len(rows[0]), rows == tsv)\n",
                as_csv.out + '\0' + as_tsv.out);
-    EXPECT_EQ(same.out, "7 19 True\n") << same.err << as_tsv.out;
+    EXPECT_EQ(same.out, "7 20 True\n") << same.err << as_tsv.out;
 }
 
 TEST(Esnconv, NoHeaderAndJsonl) {
@@ -505,7 +550,7 @@ TEST(Esnconv, EmptyArgumentIsAnError) {
                           "esnconv: argument 2: \" \": empty identifier\n");
     const std::vector<std::string> rows = lines_of(result.out);
     ASSERT_EQ(rows.size(), 3U) << result.out;
-    EXPECT_EQ(rows[0], "1,\"error\",\"\",,,,,,,,,,,\"empty identifier\",,,,,");
+    EXPECT_EQ(rows[0], "1,\"error\",\"\",,,,,,,,,,,\"empty identifier\",,,,,,");
     EXPECT_TRUE(rows[2].starts_with("3,\"ESN\",")) << rows[2];
 }
 

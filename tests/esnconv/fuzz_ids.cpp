@@ -114,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto* esn = std::get_if<esn::Esn>(&*id)) {
             require(detected && *detected == *esn, "an identifier detected as an ESN differently");
             check_esn(*esn);
+        } else if (const auto* eid = std::get_if<esn::Eid>(&*id)) {
+            require(eid->mod97() == 1, "an EID whose check digits do not match");
+            const auto again = esn::parse_eid(eid->number());
+            require(again.ok() && *again == *eid, "an EID that does not read back as itself");
         } else {
             const esn::Meid& m = std::get<esn::Meid>(*id);
             const auto reading = esn::read_identifier(text);

@@ -260,7 +260,7 @@ void check_delimited(const std::vector<std::vector<std::string>>& records,
                      const std::vector<Expected>& expected, bool tsv) {
     require(!records.empty(), "CSV without its header");
     const std::size_t columns = records.front().size();
-    require(columns == 19 && records.front().front() == "line", "a CSV header of the wrong form");
+    require(columns == 20 && records.front().front() == "line", "a CSV header of the wrong form");
     require(records.size() == expected.size() + 1, "CSV records not one for each line");
     for (std::size_t i = 1; i < records.size(); ++i) {
         const auto& fields = records[i];
@@ -268,7 +268,7 @@ void check_delimited(const std::vector<std::vector<std::string>>& records,
         require(fields.size() == columns, "a CSV record without the header's number of fields");
         require(fields[0] == std::to_string(line.number), "a CSV record with the wrong line");
         require(fields[1] == "ESN" || fields[1] == "MEID" || fields[1] == "IMEI" ||
-                    fields[1] == "IMEISV" || fields[1] == "error",
+                    fields[1] == "IMEISV" || fields[1] == "EID" || fields[1] == "error",
                 "a CSV record of no kind");
         require(!line.too_long || fields[1] == "error", "an overlong line converted");
         require(!needs_no_escape(line.input, tsv) || fields[2] == line.input,

@@ -201,6 +201,36 @@ TEST(Imei, ReadsWhatWasGiven) {
     EXPECT_EQ(esn::read_identifier("270113177609606898")->given, esn::Given::meid);
 }
 
+// 32 decimal digits are an EID, in groups or not; its number mod 97 is 1, and the check digits
+// it would need are those of ISO/IEC 7064 MOD 97-10 (02 to 98).
+TEST(Eid, ReadsThirtyTwoDigitsWithTheirCheckDigits) {
+    struct Row {
+        std::string_view text;
+        std::string_view number;
+        unsigned check_digits;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"89049032123451234512345678901235", "89049032123451234512345678901235", 35},
+             {"8904 9032 1234 5123 4512 3456 7890 1235", "89049032123451234512345678901235", 35},
+             {"89049032-12345123-45123456-78901235", "89049032123451234512345678901235", 35},
+             {"89001012012341234012345678901224", "89001012012341234012345678901224", 24},
+             // The smallest and the largest whose remainder is 1; the smallest takes 01 for 98.
+             {"00000000000000000000000000000001", "00000000000000000000000000000001", 98},
+             {"99999999999999999999999999999940", "99999999999999999999999999999940", 40},
+         }) {
+        const auto read = esn::read_identifier(row.text);
+        ASSERT_TRUE(read.ok()) << row.text << ": " << esn::describe(read.error()).view();
+        EXPECT_EQ(read->given, esn::Given::eid) << row.text;
+        const esn::Eid eid = std::get<esn::Eid>(read->id);
+        EXPECT_EQ(eid.number().view(), row.number) << row.text;
+        EXPECT_EQ(eid.mod97(), 1U) << row.text;
+        EXPECT_EQ(eid.expected_check_digits(), row.check_digits) << row.text;
+        const auto parsed = esn::parse_eid(row.text);
+        ASSERT_TRUE(parsed.ok()) << row.text;
+        EXPECT_EQ(*parsed, eid) << row.text;
+    }
+}
+
 // Any nibble of 10 or more makes an MEID no IMEI, wherever it stands.
 TEST(Imei, AnyHexLetterMakesAnMeidNoImei) {
     for (int position = 0; position < 14; ++position) {
@@ -404,7 +434,7 @@ TEST(ParseError, NamesWhatIsWrong) {
         {"hex", error_of(esn::parse_esn_hex)},    {"decimal", error_of(esn::parse_esn_decimal)},
         {"amps", error_of(esn::parse_esn_amps)},  {"tacs", error_of(esn::parse_esn_tacs)},
         {"esn", error_of(esn::parse_esn)},        {"meid", error_of(esn::parse_meid)},
-        {"any", error_of(esn::parse_identifier)},
+        {"any", error_of(esn::parse_identifier)}, {"eid", error_of(esn::parse_eid)},
     };
     const std::vector<ErrorRow> rows{
         // ESN hex
@@ -496,13 +526,15 @@ TEST(ParseError, NamesWhatIsWrong) {
         // Either kind
         {"any", "12345", ErrorKind::wrong_length, 0,
          "wrong length: 5 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
-         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16"},
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16, an EID "
+         "32"},
         {"any", "hello", ErrorKind::not_a_digit, 0, "\"h\" is not a hex digit"},
         {"any", "12G45678", ErrorKind::not_a_digit, 2, "\"G\" is not a hex digit"},
         {"any", "1301234567X", ErrorKind::not_a_digit, 10, "\"X\" is not a decimal digit"},
         {"any", "0x13012345678", ErrorKind::wrong_length, 0,
          "wrong length: 11 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
-         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16"},
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16, an EID "
+         "32"},
         {"any", "1/2/3", ErrorKind::wrong_field_count, 0,
          "wrong number of fields: 3; AMPS has 2 separated by /, TACS 4"},
         {"any", "256/00000000", ErrorKind::out_of_range, 0,
@@ -515,7 +547,31 @@ TEST(ParseError, NamesWhatIsWrong) {
         {"any", "35209900176148A2", ErrorKind::not_a_digit, 14, "\"A\" is not a decimal digit"},
         {"any", "0x3520990017614823", ErrorKind::wrong_length, 0,
          "wrong length: 16 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
-         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16"},
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16, an EID "
+         "32"},
+        // EID: 32 decimal digits, the number mod 97 is 1
+        {"any", "89049032123451234512345678901236", ErrorKind::wrong_check_digits, 30,
+         "wrong check digits 36, expected 35"},
+        {"any", "8904 9032 1234 5123 4512 3456 7890 1253", ErrorKind::wrong_check_digits, 37,
+         "wrong check digits 53, expected 35"},
+        {"eid", "89001012012341234012345678901201", ErrorKind::wrong_check_digits, 30,
+         "wrong check digits 01, expected 24"},
+        {"any", "8904903212345123451234567890123", ErrorKind::wrong_length, 0,
+         "wrong length: 31 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16, an "
+         "EID 32"},
+        {"any", "890490321234512345123456789012351", ErrorKind::wrong_length, 0,
+         "wrong length: 33 digits; an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
+         "decimal digits (one more with its check digit), an IMEI 15 digits, an IMEISV 16, an "
+         "EID 32"},
+        {"eid", "8904903212345123451234567890123", ErrorKind::wrong_length, 0,
+         "wrong length: 31 digits; an EID has 32 digits"},
+        {"eid", "890490321234512345123456789012351", ErrorKind::wrong_length, 0,
+         "wrong length: 33 digits; an EID has 32 digits"},
+        {"any", "8904903212345123451234567890123F", ErrorKind::not_a_digit, 31,
+         "\"F\" is not a decimal digit"},
+        {"eid", "0x89049032123451234512345678901235", ErrorKind::not_a_digit, 1,
+         "\"x\" is not a decimal digit"},
         {"any", "=1+1", ErrorKind::not_a_digit, 0, "\"=\" is not a hex digit"},
         {"any", "\"82BC614E\"", ErrorKind::not_a_digit, 0, "\"\\\"\" is not a hex digit"},
     };

@@ -350,7 +350,7 @@ TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
         EXPECT_TRUE(json.starts_with(row.json)) << json;
         // The rest of the record does not depend on the input.
         const std::string after_input = "\"82BC614E\",\"13012345678\",\"130/12345678\","
-                                        "\"14/05/06/33468\",130,,,,,,,,,,,\n";
+                                        "\"14/05/06/33468\",130,,,,,,,,,,,,\n";
         EXPECT_EQ(csv.substr(row.csv.size()), after_input) << csv;
     }
 }

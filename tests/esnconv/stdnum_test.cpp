@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The typed layer against python-stdnum, an independent implementation, on a few thousand random
-// MEIDs in every form, with right and wrong check digits and fields out of range, and as many
-// IMEIs and IMEISVs.
+// MEIDs in every form, with right and wrong check digits and fields out of range, as many IMEIs
+// and IMEISVs, and EIDs with right and wrong check digits.
 
 #include "esn/ids.hpp"
 #include "run_process.hpp"
@@ -81,6 +81,7 @@ std::vector<std::string> generated_meids() {
 std::string expected_error(esn::ErrorKind kind) {
     switch (kind) {
     case esn::ErrorKind::wrong_check_digit:
+    case esn::ErrorKind::wrong_check_digits:
         return "error InvalidChecksum";
     case esn::ErrorKind::out_of_range:
         return "error InvalidComponent";
@@ -209,6 +210,60 @@ TEST(Stdnum, AgreesOnRandomImeis) {
     }
     // Five inputs in six are valid.
     EXPECT_GT(accepted, inputs.size() * 3 / 4);
+}
+
+// EIDs with their right check digits (from a remainder taken digit by digit, apart from the
+// layer's own arithmetic), wrong ones, in groups of 8 or 4 digits, and a digit short or over.
+std::vector<std::string> generated_eids() {
+    std::mt19937_64 random(97);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string body = random_digits(random, 30);
+        unsigned remainder = 0;
+        for (const char c : body) {
+            remainder = (remainder * 10 + static_cast<unsigned>(c - '0')) % 97;
+        }
+        const unsigned check = 98 - remainder * 100 % 97;
+        std::string right;
+        right += static_cast<char>('0' + check / 10);
+        right += static_cast<char>('0' + check % 10);
+        inputs.push_back(body + right);
+        inputs.push_back(body + random_digits(random, 2));
+        const std::string whole = body + right;
+        const std::size_t group = i % 2 == 0 ? 8 : 4;
+        std::string grouped = whole.substr(0, group);
+        for (std::size_t at = group; at < whole.size(); at += group) {
+            grouped += i % 3 == 0 ? '-' : ' ';
+            grouped += whole.substr(at, group);
+        }
+        inputs.push_back(grouped);
+        inputs.push_back(body + right.substr(0, 1));
+        inputs.push_back(body + right + random_digits(random, 1));
+    }
+    return inputs;
+}
+
+TEST(Stdnum, AgreesOnRandomEids) {
+    const std::vector<std::string> inputs = generated_eids();
+    std::size_t accepted = 0;
+    const Oracle oracle = agree_with_stdnum(
+        inputs, {PARVONITE_PYTHON3, STDNUM_ORACLE, "eid"},
+        [](const std::string& line) { return esn::read_identifier(line); },
+        [](const esn::Reading& reading) -> std::string {
+            const esn::Eid* eid = std::get_if<esn::Eid>(&reading.id);
+            if (eid == nullptr || reading.given != esn::Given::eid) {
+                return "not read as an EID";
+            }
+            const unsigned expected = eid->expected_check_digits();
+            return eid->number().str() + ' ' + static_cast<char>('0' + expected / 10) +
+                   static_cast<char>('0' + expected % 10);
+        },
+        accepted);
+    if (oracle == Oracle::missing) {
+        GTEST_SKIP() << "python-stdnum is not installed for " << PARVONITE_PYTHON3;
+    }
+    // Two inputs in five are valid, and a few of those with random check digits.
+    EXPECT_GT(accepted, inputs.size() / 3);
 }
 
 } // namespace

@@ -218,7 +218,7 @@ namespace {
 
 // The columns of CSV and TSV; those after "error" came later, so that readers that take the
 // columns by position keep working.
-constexpr std::array<std::string_view, 19> columns{"line",         "kind",
+constexpr std::array<std::string_view, 20> columns{"line",         "kind",
                                                    "input",        "esn_hex",
                                                    "esn_decimal",  "esn_amps",
                                                    "esn_tacs",     "manufacturer_code",
@@ -227,7 +227,7 @@ constexpr std::array<std::string_view, 19> columns{"line",         "kind",
                                                    "note",         "error",
                                                    "imei",         "tac",
                                                    "imei_serial",  "software_version",
-                                                   "source"};
+                                                   "source",       "eid"};
 
 } // namespace
 
@@ -440,6 +440,8 @@ constexpr std::string_view kind_name(esn::Given given) {
         return "IMEI";
     case esn::Given::imeisv:
         return "IMEISV";
+    case esn::Given::eid:
+        return "EID";
     }
     return "MEID";
 }
@@ -451,7 +453,7 @@ struct KindPrefix {
     std::array<char, 32> text{};
     std::size_t size = 0;
 };
-using KindPrefixes = std::array<KindPrefix, 4>;
+using KindPrefixes = std::array<KindPrefix, 5>;
 
 template <class Make>
 constexpr KindPrefixes kind_prefixes(Make make) {
@@ -502,6 +504,8 @@ constexpr Label software_version_label = text_label("", "software version");
 constexpr Label source_label = text_label("", "source");
 constexpr Label meid_hex_given_label = text_label("MEID ", "hex");
 constexpr Label meid_decimal_given_label = text_label("MEID ", "decimal");
+constexpr Label eid_label = text_label("", "EID");
+constexpr Label eid_check_digits_label = text_label("", "check digits");
 
 char* text_imei(char* at, esn::Meid meid, const esn::Reading& reading) {
     at = put(at, imei_label);
@@ -561,17 +565,25 @@ char* delimited_esn(char* at, esn::Esn esn) {
 
 } // namespace
 
-char* RecordWriter::put_source_cell_slow(char* at) {
-    {
-        out_.commit(at);
-        if (format_ == Format::tsv) {
-            append_tsv_field(out_, source_);
-        } else {
-            append_csv_field(out_, source_);
-        }
-        at = out_.reserve(record_room);
+char* RecordWriter::put_source_cell(char* at) {
+    out_.commit(at);
+    if (format_ == Format::tsv) {
+        append_tsv_field(out_, source_);
+    } else {
+        append_csv_field(out_, source_);
     }
-    *at++ = '\n';
+    return out_.reserve(record_room);
+}
+
+char* RecordWriter::put_eid_cell(char* at, const esn::Eid& eid) const {
+    const bool quoted = format_ == Format::csv;
+    if (quoted) {
+        *at++ = '"';
+    }
+    at = eid.put_number(at);
+    if (quoted) {
+        *at++ = '"';
+    }
     return at;
 }
 
@@ -620,6 +632,7 @@ template <bool Tsv>
     using C = Cells<Tsv>;
     const esn::Esn* esn = std::get_if<esn::Esn>(&reading.id);
     const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
+    const esn::Eid* eid = std::get_if<esn::Eid>(&reading.id);
     at = put_line(at, line);
     // ESNs, the most common, take a literal.
     at = esn != nullptr ? put(at, C::esn_kind)
@@ -636,7 +649,11 @@ template <bool Tsv>
         } else {
             at = C::template empty<11>(at);
         }
-        return put_source_cell(at);
+        return put_row_end(at);
+    }
+    if (eid != nullptr) {
+        // Nothing but the EID's own cell, after the source.
+        return put_row_end(C::template empty<15>(at), eid);
     }
     at = delimited_esn<Tsv>(at, meid->pseudo_esn());
     *at++ = C::separator;
@@ -665,7 +682,7 @@ template <bool Tsv>
             *at++ = C::separator;
         }
     }
-    return put_source_cell(at);
+    return put_row_end(at);
 }
 
 // Each record is written in place into the output buffer: the fixed parts as copies of literals,
@@ -673,6 +690,7 @@ template <bool Tsv>
 void RecordWriter::write(std::size_t line, std::string_view input, const esn::Reading& reading) {
     const esn::Esn* esn = std::get_if<esn::Esn>(&reading.id);
     const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
+    const esn::Eid* eid = std::get_if<esn::Eid>(&reading.id);
     char* at = out_.reserve(record_room);
     switch (format_) {
     case Format::text: {
@@ -690,6 +708,12 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
                 at = put(put(put(at, " ("), pseudo_note), ")");
             }
             *at++ = '\n';
+            break;
+        }
+        if (eid != nullptr) {
+            at = put(eid->put_number(put(at, eid_label)), "\n");
+            at = put(at, eid_check_digits_label);
+            at = put(esn::detail::put_decimal<2>(at, eid->check_digits()), "\n");
             break;
         }
         const bool imei_given = reading.given != esn::Given::meid;
@@ -724,6 +748,10 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
         at = put_input(at, input, true, false, append_json_string);
         if (esn != nullptr) {
             at = json_esn(put(at, ",\"esn\":"), *esn, true);
+        } else if (eid != nullptr) {
+            at = eid->put_number(put(at, ",\"eid\":{\"number\":\""));
+            at = put(at, "\",\"check_digits\":\"");
+            at = put(esn::detail::put_decimal<2>(at, eid->check_digits()), "\"}");
         } else {
             at = meid->put_hex(put(at, ",\"meid\":{\"hex\":\""));
             at = put(at, "\",\"hex_check_digit\":\"");
@@ -769,7 +797,7 @@ void RecordWriter::write_error(std::size_t line, std::string_view input, std::st
         out_.append(tsv ? "\t\t\t\t\t\t\t\t\t\t\t" : ",,,,,,,,,,,");
         field(out_, reason);
         out_.append(tsv ? "\t\t\t\t\t" : ",,,,,");
-        out_.commit(put_source_cell(out_.reserve(record_room)));
+        out_.commit(put_row_end(out_.reserve(record_room)));
         break;
     }
     case Format::json:

@@ -58,16 +58,21 @@ class RecordWriter {
     template <bool Tsv>
     char* put_delimited(char* at, std::size_t line, std::string_view input,
                         const esn::Reading& reading);
-    // The cell of the source and the line end, after the cells before it; returns where the
-    // record goes on.
-    char* put_source_cell(char* at) {
-        if (source_.empty()) {
-            *at = '\n';
-            return at + 1;
+    // The cell of the source, that of the EID (empty without one) and the line end, after the
+    // cells before them; returns where the record goes on.
+    char* put_row_end(char* at, const esn::Eid* eid = nullptr) {
+        if (!source_.empty()) {
+            at = put_source_cell(at);
         }
-        return put_source_cell_slow(at);
+        *at++ = format_ == Format::tsv ? '\t' : ',';
+        if (eid != nullptr) {
+            at = put_eid_cell(at, *eid);
+        }
+        *at++ = '\n';
+        return at;
     }
-    char* put_source_cell_slow(char* at);
+    char* put_source_cell(char* at);
+    char* put_eid_cell(char* at, const esn::Eid& eid) const;
     // The text record's line that says where it came from.
     char* put_source_line(char* at, std::size_t line);
 
