@@ -49,12 +49,14 @@ PASTE = ("82BC614E\n"
          "CA266D8A\n"
          "352099001761481\n"
          "3520990017614823\n"
-         "=1+1")
+         "=1+1\n"
+         "8904 9032 1234 5123 4512 3456 7890 1235\n"
+         "89049032123451234512345678901236")
 
 FIELDS = ("line", "input", "kind", "esn_hex", "esn_decimal", "esn_amps", "esn_tacs",
           "manufacturer_code", "meid_hex", "meid_hex_check_digit", "meid_decimal",
           "meid_decimal_check_digit", "note or error", "imei", "tac", "imei_serial",
-          "software_version")
+          "software_version", "eid")
 
 
 def native(fmt, text):
@@ -71,7 +73,11 @@ def expected_rows(text):
         record = json.loads(line)
         if record["kind"] == "error":
             rows.append([str(record["line"]), record["input"], "error"] + [""] * 9
-                        + [record["error"]] + [""] * 4)
+                        + [record["error"]] + [""] * 5)
+            continue
+        if record["kind"] == "EID":
+            rows.append([str(record["line"]), record["input"], "EID"] + [""] * 14
+                        + [record["eid"]["number"]])
             continue
         esn = record["esn"] if record["kind"] == "ESN" else record["pseudo_esn"]
         meid = record.get("meid", {})
@@ -81,7 +87,7 @@ def expected_rows(text):
                      meid.get("hex", ""), meid.get("hex_check_digit", ""),
                      meid.get("decimal", ""), meid.get("decimal_check_digit", ""),
                      esn.get("note", ""), imei.get("number", ""), imei.get("tac", ""),
-                     imei.get("serial_number", ""), imei.get("software_version", "")])
+                     imei.get("serial_number", ""), imei.get("software_version", ""), ""])
     return rows
 
 
@@ -147,27 +153,31 @@ class ConvertPage(unittest.TestCase):
 
     def test_every_form_pasted_at_once(self):
         self.paste(PASTE)
-        self.wait_for(lambda: self.counts() == "14 lines converted, 8 lines did not.")
+        self.wait_for(lambda: self.counts() == "15 lines converted, 9 lines did not.")
         rows = self.table()
         self.assertEqual(rows, expected_rows(PASTE))
         # The native esnconv agrees with what these identifiers are known to be.
         by_line = {row[0]: row for row in rows}
         self.assertEqual(by_line["3"], ["3", "13012345678", "ESN", "82BC614E", "13012345678",
                                         "130/12345678", "14/05/06/33468", "130", "", "", "", "",
-                                        "", "", "", "", ""])
+                                        "", "", "", "", "", ""])
         self.assertEqual(by_line["6"][7:13], ["128", "", "", "", "", "pseudo-ESN, not unique"])
         self.assertEqual(by_line["13"][2:12], ["MEID", "8075B7ED", "12807714797",
                                                "128/07714797", "45/31/11/32885", "128",
                                                "A10000009296F2", "F", "270113177609606898", "4"])
         self.assertEqual([row[0] for row in rows if row[2] == "error"],
-                         ["14", "15", "16", "17", "18", "19", "20", "24"])
+                         ["14", "15", "16", "17", "18", "19", "20", "24", "26"])
         self.assertEqual(by_line["14"][12], '"G" is not a hex digit')
         self.assertEqual(by_line["16"][12], "manufacturer code 256 is out of range 0-255")
         self.assertEqual(by_line["18"][12], "wrong check digit 3, expected F")
         self.assertEqual(by_line["21"][1:4], ["CA266D8A", "ESN", "CA266D8A"])
         self.assertEqual(by_line["22"][2], "IMEI")
         self.assertEqual(by_line["23"][2:4] + by_line["23"][13:],
-                         ["IMEISV", "80BB2EEC", "352099001761481", "35209900", "176148", "23"])
+                         ["IMEISV", "80BB2EEC", "352099001761481", "35209900", "176148", "23",
+                          ""])
+        self.assertEqual(by_line["25"][2:4] + by_line["25"][16:],
+                         ["EID", "", "", "89049032123451234512345678901235"])
+        self.assertEqual(by_line["26"][12], "wrong check digits 36, expected 35")
         # Every cell has its header: the column groups span the row's cells.
         headers = self.driver.execute_script(
             "return [...document.querySelectorAll('#results thead tr')].map(row => [...row.cells]"
@@ -188,7 +198,7 @@ class ConvertPage(unittest.TestCase):
         self.wait_for(lambda: self.counts() == "0 lines converted, 1 line did not.")
         self.assertEqual(self.table()[0][12], "wrong length: 7 digits; an ESN has 8 hex or 11 "
                          "decimal digits, an MEID 14 hex or 18 decimal digits (one more with its "
-                         "check digit), an IMEI 15 digits, an IMEISV 16")
+                         "check digit), an IMEI 15 digits, an IMEISV 16, an EID 32")
         area.send_keys("E")
         self.wait_for(lambda: self.counts() == "1 line converted, 0 lines did not.")
         self.assertEqual(self.table()[0][:4], ["1", "82BC614E", "ESN", "82BC614E"])

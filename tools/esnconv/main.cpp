@@ -47,7 +47,8 @@ Converts handset identifiers into all their notations:
   an MEID: 14 hex or 18 decimal digits, each with an optional check digit,
     into both forms with check digits and its pseudo-ESN;
   an IMEI (15 digits, the last its check digit) or an IMEISV (16 digits):
-    as the MEID of its first 14 digits, with its TAC and serial number.
+    as the MEID of its first 14 digits, with its TAC and serial number;
+  an EID (32 digits, the last two its check digits): its number.
 An MEID whose 14 digits are all decimal is an IMEI too, and shown as one.
 
 With no ID and no -i, or with -, reads one identifier per line from standard

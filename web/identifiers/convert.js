@@ -82,9 +82,13 @@ function columnLabels(table) {
 
 // The cells of a row, from one record of esnconv's JSON Lines; columns as in its CSV.
 function cells(record) {
+  const blank = Array(14).fill('');
   if (record.kind === 'error') {
-    return [record.line, record.input, 'error', '', '', '', '', '', '', '', '', '', record.error,
-      '', '', '', ''];
+    blank[9] = record.error;
+    return [record.line, record.input, 'error', ...blank, ''];
+  }
+  if (record.kind === 'EID') {
+    return [record.line, record.input, record.kind, ...blank, record.eid.number];
   }
   const esn = record.kind === 'ESN' ? record.esn : record.pseudo_esn;
   const meid = record.meid || {};
@@ -93,7 +97,7 @@ function cells(record) {
   return [record.line, record.input, record.kind, esn.hex, esn.decimal, esn.amps, esn.tacs, code,
     meid.hex ?? '', meid.hex_check_digit ?? '', meid.decimal ?? '',
     meid.decimal_check_digit ?? '', esn.note ?? '', imei.number ?? '', imei.tac ?? '',
-    imei.serial_number ?? '', imei.software_version ?? ''];
+    imei.serial_number ?? '', imei.software_version ?? '', ''];
 }
 
 function showTable(jsonLines) {
