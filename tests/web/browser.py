@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Test support for the web pages: the site served on 127.0.0.1 and a headless Chromium driving
-it, with everything the page logs collected. Runs under Debian's /usr/bin/python3, whose
+it, with everything the page logs collected; the base of every browser test, with its set-up and
+its waits, and the main that runs a test program. Runs under Debian's /usr/bin/python3, whose
 Selenium drives Debian's chromium through chromium-driver."""
 
 import contextlib
@@ -10,38 +11,25 @@ import http.server
 import os
 import shutil
 import sys
+import tempfile
 import threading
+import time
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    requests = None  # set per server: every path the page asked for
-
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass
-
-    def do_GET(self):
-        if self.requests is not None:
-            self.requests.append(self.path)
-        super().do_GET()
 
 
 @contextlib.contextmanager
 def serve(site_dir):
     """Serves site_dir on a free port of 127.0.0.1; yields (base_url, requested_paths)."""
-    requests = []
-    handler = functools.partial(type("Handler", (_QuietHandler,), {"requests": requests}),
-                                directory=os.fspath(site_dir))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}/", requests
-    finally:
-        server.shutdown()
-        server.server_close()
+    with Site(site_dir) as site:
+        yield site.base, site.requests
 
 
 # ctest's SKIP_RETURN_CODE for the browser tests.
@@ -128,3 +116,126 @@ class Site:
     def __exit__(self, *exc):
         self._server.shutdown()
         self._server.server_close()
+
+
+# Generous: waits bound a loaded machine's wall clock, never the pages' own timing.
+WAIT_S = 30
+
+# A phone upright: 360 x 740 CSS pixels, 3 device pixels to the CSS pixel (BrowserTest.emulate).
+PHONE = {"width": 360, "height": 740, "deviceScaleFactor": 3, "mobile": True}
+
+# The pages' states that tests wait for.
+IDENTIFIERS_READY = ("const c = document.getElementById('counts');"
+                     "return c !== null && c.textContent.startsWith('No identifiers yet');")
+DOWNLOADS_READY = ("return ['download-csv', 'download-json'].every("
+                   "(id) => document.getElementById(id).href !== '');")
+
+
+def form_idle(pressed):
+    """A script true once the form page's program has taken pressed keys and waits for the next."""
+    return ("return typeof Module !== 'undefined' && Module.web !== undefined && "
+            f"Module.web.pressed === {pressed} && Module.web.waiting;")
+
+
+class BrowserTest(unittest.TestCase):
+    """One served site and one headless Chromium with a fresh profile, for the whole class or,
+    with fresh_per_test, for each test; a test fails when the page logged an error or a warning
+    that it did not read itself. main() sets site_dir and tools."""
+
+    site_dir = None  # the built site
+    tools = {}  # the further paths of the command line, by the names given to main()
+    copy_site = False  # serve a copy that the tests may change, in self.site
+    fresh_per_test = False
+
+    @classmethod
+    def setUpClass(cls):
+        if not cls.fresh_per_test:
+            cls._open(cls, cls.addClassCleanup)
+
+    def setUp(self):
+        if self.fresh_per_test:
+            self._open(self, self.addCleanup)
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        self.assertEqual(page_errors(self.driver), [])
+
+    @staticmethod
+    def _open(owner, cleanup):
+        """The site, its server and the browser, as attributes of owner (the class or a test),
+        ended by cleanup in the reverse order."""
+        tmp = tempfile.TemporaryDirectory()
+        cleanup(tmp.cleanup)
+        owner.tmp = tmp.name
+        owner.site = owner.site_dir
+        if owner.copy_site:
+            owner.site = os.path.join(tmp.name, "site")
+            shutil.copytree(owner.site_dir, owner.site)
+        owner.host = Site(owner.site)
+        owner.host.__enter__()
+        cleanup(owner.host.__exit__, None, None, None)
+        owner.base, owner.requests = owner.host.base, owner.host.requests
+        owner.driver = start_chromium(os.path.join(tmp.name, "profile"))
+        cleanup(owner.driver.quit)
+        owner.driver.set_script_timeout(WAIT_S)
+
+    def wait_for(self, condition, what, timeout=WAIT_S, explain=None):
+        """Until condition (a script run in the page, or a function) gives something true, which
+        is returned; else the test fails, saying what it waited for and, from explain (a
+        function), what there was instead."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = (self.driver.execute_script(condition) if isinstance(condition, str)
+                     else condition())
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                found = explain() if explain else repr(value)
+                self.fail(f"timed out waiting for {what}; found {found}")
+            time.sleep(0.02)
+
+    def wait_form(self, pressed=0):
+        """Until the form page's program has taken pressed keys and waits for the next."""
+        self.wait_for(form_idle(pressed), f"the form to take {pressed} keys and wait")
+
+    def open_identifiers(self, metrics=None):
+        """Loads the identifier page, on an emulated device when metrics are given, and waits until
+        it runs."""
+        if metrics:
+            self.emulate(metrics)
+        self.driver.get(self.base + "convert.html")
+        self.wait_for(IDENTIFIERS_READY, "the identifier page to run")
+
+    def enter_identifiers(self, text):
+        """Puts text into the identifier page's text area, as a change of its value."""
+        self.driver.execute_script(
+            "const area = document.getElementById('identifiers');"
+            "area.value = arguments[0]; area.dispatchEvent(new Event('input'));", text)
+
+    def wait_downloads(self, timeout=WAIT_S):
+        """Until the identifier page offers both files of its conversion."""
+        self.wait_for(DOWNLOADS_READY, "the downloads", timeout)
+
+    def emulate(self, metrics):
+        """Chromium's device emulation (width, height, deviceScaleFactor, mobile), until the test
+        ends or clear_emulation()."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+
+    def clear_emulation(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def main(page, *tools):
+    """Runs the calling program's tests. Its command line is the site's folder, one path for each
+    of tools (which the tests find in BrowserTest.tools), then what unittest takes. Without page
+    in the site, the run ends as skipped."""
+    if len(sys.argv) < 2 + len(tools):
+        print(" ".join(["usage:", sys.argv[0], "SITE_DIR", *(name.upper() for name in tools)]),
+              file=sys.stderr)
+        sys.exit(2)
+    site_dir, *paths = (os.path.abspath(arg) for arg in sys.argv[1:2 + len(tools)])
+    require_site(site_dir, page)
+    BrowserTest.site_dir = site_dir
+    BrowserTest.tools = dict(zip(tools, paths))
+    unittest.main(argv=sys.argv[:1] + sys.argv[2 + len(tools):], verbosity=2)

@@ -10,19 +10,11 @@ import hashlib
 import json
 import os
 import subprocess
-import sys
-import tempfile
-import time
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
-
-SITE_DIR = None
-ESNCONV = None
+import browser
 
 # Every form esnconv reads, good and bad, with every line end: LF, CR LF and a lone CR. The
 # textarea turns every line end into LF; the line numbers stay those esnconv counts.
@@ -60,7 +52,7 @@ FIELDS = ("line", "input", "kind", "esn_hex", "esn_decimal", "esn_amps", "esn_ta
 
 
 def native(fmt, text):
-    result = subprocess.run([ESNCONV, "--format", fmt, "-j", "1"], input=text.encode(),
+    result = subprocess.run([browser.BrowserTest.tools["esnconv"], "--format", fmt, "-j", "1"], input=text.encode(),
                             capture_output=True, check=False)
     assert result.returncode in (0, 1), result.stderr
     return result.stdout
@@ -91,46 +83,30 @@ def expected_rows(text):
     return rows
 
 
-class ConvertPage(unittest.TestCase):
+class ConvertPage(browser.BrowserTest):
     @classmethod
     def setUpClass(cls):
-        cls.stack = []
-        cls.profile = tempfile.TemporaryDirectory()
-        cls.downloads = tempfile.TemporaryDirectory()
-        cls.server = browser.serve(SITE_DIR)
-        cls.base, cls.requests = cls.server.__enter__()
-        cls.driver = browser.start_chromium(cls.profile.name)
+        super().setUpClass()
+        cls.downloads = os.path.join(cls.tmp, "downloads")
+        os.mkdir(cls.downloads)
         cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads.name})
+                                   {"behavior": "allow", "downloadPath": cls.downloads})
         # Pasted as a person pastes: through the clipboard and Ctrl+V.
         cls.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"],
             "origin": cls.base.rstrip("/")})
         cls.driver.set_script_timeout(120)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.__exit__(None, None, None)
-        cls.profile.cleanup()
-        cls.downloads.cleanup()
-
     def setUp(self):
-        self.driver.get(self.base + "convert.html")
-        self.wait_for(lambda: self.counts().startswith("No identifiers yet"))
-
-    def tearDown(self):
-        self.assertEqual(browser.page_errors(self.driver), [])
-
-    def wait_for(self, condition, timeout=60):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                self.fail(f"timed out; counts: {self.counts()!r}")
-            time.sleep(0.05)
+        super().setUp()
+        self.open_identifiers()
 
     def counts(self):
         return self.driver.find_element(By.ID, "counts").text
+
+    def wait_counts(self, counts):
+        self.wait_for(lambda: self.counts() == counts, repr(counts), timeout=60,
+                      explain=lambda: repr(self.counts()))
 
     def paste(self, text):
         area = self.driver.find_element(By.ID, "identifiers")
@@ -142,10 +118,6 @@ class ConvertPage(unittest.TestCase):
         self.assertIs(written, True)
         area.send_keys(Keys.CONTROL, "v")
 
-    def files_ready(self):
-        return all(self.driver.find_element(By.ID, name).get_attribute("href")
-                   for name in ("download-csv", "download-json"))
-
     def table(self):
         return self.driver.execute_script(
             "return [...document.querySelectorAll('#results tbody tr')]"
@@ -153,7 +125,7 @@ class ConvertPage(unittest.TestCase):
 
     def test_every_form_pasted_at_once(self):
         self.paste(PASTE)
-        self.wait_for(lambda: self.counts() == "15 lines converted, 9 lines did not.")
+        self.wait_counts("15 lines converted, 9 lines did not.")
         rows = self.table()
         self.assertEqual(rows, expected_rows(PASTE))
         # The native esnconv agrees with what these identifiers are known to be.
@@ -195,15 +167,15 @@ class ConvertPage(unittest.TestCase):
     def test_typing_converts_as_the_text_changes(self):
         area = self.driver.find_element(By.ID, "identifiers")
         area.send_keys("82BC614")
-        self.wait_for(lambda: self.counts() == "0 lines converted, 1 line did not.")
+        self.wait_counts("0 lines converted, 1 line did not.")
         self.assertEqual(self.table()[0][12], "wrong length: 7 digits; an ESN has 8 hex or 11 "
                          "decimal digits, an MEID 14 hex or 18 decimal digits (one more with its "
                          "check digit), an IMEI 15 digits, an IMEISV 16, an EID 32")
         area.send_keys("E")
-        self.wait_for(lambda: self.counts() == "1 line converted, 0 lines did not.")
+        self.wait_counts("1 line converted, 0 lines did not.")
         self.assertEqual(self.table()[0][:4], ["1", "82BC614E", "ESN", "82BC614E"])
         area.send_keys(Keys.BACKSPACE * 8)
-        self.wait_for(lambda: self.counts().startswith("No identifiers yet"))
+        self.wait_for(browser.IDENTIFIERS_READY, "no identifiers")
         self.assertEqual(self.table(), [])
 
     def test_read_by_a_screen_reader(self):
@@ -220,18 +192,19 @@ class ConvertPage(unittest.TestCase):
     def download_both(self):
         """The two files, downloaded with the keyboard alone: from the text area to each link,
         and Enter."""
-        self.wait_for(self.files_ready)
-        for entry in os.listdir(self.downloads.name):
-            os.remove(os.path.join(self.downloads.name, entry))
+        self.wait_downloads(timeout=60)
+        for entry in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, entry))
         self.driver.find_element(By.ID, "identifiers").send_keys(Keys.TAB)
         files = {}
         for name in ("identifiers.csv", "identifiers.jsonl"):
             focused = self.driver.switch_to.active_element
             self.assertEqual(focused.get_attribute("download"), name)
             focused.send_keys(Keys.ENTER)
-            path = os.path.join(self.downloads.name, name)
+            path = os.path.join(self.downloads, name)
             self.wait_for(lambda: os.path.exists(path) and not any(
-                entry.endswith(".crdownload") for entry in os.listdir(self.downloads.name)))
+                entry.endswith(".crdownload") for entry in os.listdir(self.downloads)),
+                f"{name} downloaded", timeout=60)
             with open(path, "rb") as file:
                 files[name] = file.read()
             focused.send_keys(Keys.TAB)
@@ -252,8 +225,7 @@ class ConvertPage(unittest.TestCase):
         converted = sum(1 for line in lines if line and line not in ("12G45678", "256/00000000"))
         failed = sum(1 for line in lines if line in ("12G45678", "256/00000000"))
         self.paste(text)
-        self.wait_for(lambda: self.counts() ==
-                      f"{converted:,} lines converted, {failed:,} lines did not.")
+        self.wait_counts(f"{converted:,} lines converted, {failed:,} lines did not.")
         self.assertEqual(len(self.table()), 1000)
         note = self.driver.find_element(By.ID, "table-note").text
         self.assertIn("first 1,000 of 90,000 rows", note)
@@ -271,13 +243,11 @@ class ConvertPage(unittest.TestCase):
             "navigator.serviceWorker.ready.then(() => arguments[arguments.length - 1]());")
         loaded = len(self.requests)
         self.paste(PASTE)
-        self.wait_for(self.files_ready)
+        self.wait_downloads(timeout=60)
         self.assertEqual(len(self.requests), loaded, self.requests[loaded:])
         for path in self.requests:
-            self.assertTrue(os.path.isfile(os.path.join(SITE_DIR, path.lstrip("/"))), path)
+            self.assertTrue(os.path.isfile(os.path.join(self.site, path.lstrip("/"))), path)
 
 
 if __name__ == "__main__":
-    SITE_DIR, ESNCONV = sys.argv[1], sys.argv[2]
-    browser.require_site(SITE_DIR, "convert.html")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    browser.main("convert.html", "esnconv")

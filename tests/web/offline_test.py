@@ -11,24 +11,11 @@ by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_
 import json
 import os
 import re
-import shutil
 import struct
 import subprocess
-import sys
-import tempfile
-import time
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
+import browser
 
-SITE_DIR = WORKER_SCRIPT = WORKER_TEMPLATE = HOSTING_GUIDE = None
-WAIT_S = 30  # bounds a loaded machine's wall clock, not the site's timing
-
-FORM_READY = ("return typeof Module !== 'undefined' && Module.web !== undefined && "
-              "Module.web.pressed === 0 && Module.web.waiting;")
-LIST_READY = ("const c = document.getElementById('counts');"
-              "return c !== null && c.textContent.startsWith('No identifiers yet');")
 WORKER_STATE = """
 const done = arguments[arguments.length - 1];
 navigator.serviceWorker.getRegistration().then((r) => done(r ? {
@@ -63,46 +50,16 @@ def png_size(data):
 def header_policy():
     """The Content-Security-Policy header as the hosting guide shows it to hosts: wherever it shows
     one, the same directives."""
-    with open(HOSTING_GUIDE, encoding="utf-8") as file:
+    with open(browser.BrowserTest.tools["hosting_guide"], encoding="utf-8") as file:
         found = re.findall(r"^\s*Content-Security-Policy: (.+)$", file.read(), re.MULTILINE)
     policies = {frozenset(part.strip() for part in line.split(";")) for line in found}
     assert len(policies) == 1, found
     return found[0]
 
 
-class OfflineSite(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.site = os.path.join(self.tmp.name, "site")
-        shutil.copytree(SITE_DIR, self.site)
-        self.host = browser.Site(self.site)
-        self.driver = None
-
-    def tearDown(self):
-        try:
-            if self.driver is not None:
-                self.assertEqual(browser.page_errors(self.driver), [])
-                self.driver.quit()
-        finally:
-            if self.host.base is not None:
-                self.host.__exit__(None, None, None)
-            self.tmp.cleanup()
-
-    def start(self, headers=None):
-        self.host.headers = dict(headers or {})
-        self.host.__enter__()
-        self.driver = browser.start_chromium(os.path.join(self.tmp.name, "profile"))
-        self.driver.set_script_timeout(WAIT_S)
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT_S
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                self.fail(f"timed out waiting for {what}; last: {value!r}")
-            time.sleep(0.05)
+class OfflineSite(browser.BrowserTest):
+    copy_site = True
+    fresh_per_test = True
 
     def script(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -115,8 +72,10 @@ class OfflineSite(unittest.TestCase):
         self.wait_running(page)
 
     def wait_running(self, page):
-        self.wait_for(lambda: self.script(FORM_READY if page == "index.html" else LIST_READY),
-                      f"{page} to run")
+        if page == "index.html":
+            self.wait_form(0)
+        else:
+            self.wait_for(browser.IDENTIFIERS_READY, f"{page} to run")
 
     def wait_active(self):
         self.wait_for(lambda: (self.worker() or {}).get("active") == "activated",
@@ -130,8 +89,7 @@ class OfflineSite(unittest.TestCase):
 
     def convert_one(self):
         """Types an ESN into the identifier page and waits for its row."""
-        self.script("const area = document.getElementById('identifiers');"
-                    "area.value = '82BC614E'; area.dispatchEvent(new Event('input'));")
+        self.enter_identifiers("82BC614E")
         self.wait_for(lambda: self.script(
             "return document.getElementById('counts').textContent;") ==
             "1 line converted, 0 lines did not.", "the conversion")
@@ -148,11 +106,11 @@ class OfflineSite(unittest.TestCase):
             self.assertIn(old, text)
             with open(full, "w", encoding="utf-8") as file:
                 file.write(text.replace(old, new, 1))
-        subprocess.run(["cmake", f"-DSITE={self.site}", f"-DTEMPLATE={WORKER_TEMPLATE}", "-P",
-                        WORKER_SCRIPT], check=True, capture_output=True)
+        subprocess.run(["cmake", f"-DSITE={self.site}",
+                        f"-DTEMPLATE={self.tools['worker_template']}", "-P",
+                        self.tools["worker_script"]], check=True, capture_output=True)
 
     def check_offline_after_one_visit(self, first, other):
-        self.start()
         self.open(first)
         self.wait_active()
         self.set_offline(True)
@@ -166,7 +124,7 @@ class OfflineSite(unittest.TestCase):
             self.convert_one()
         # The site's folder is its form page.
         self.driver.get(self.host.base)
-        self.wait_for(lambda: self.script(FORM_READY), "the folder's page to run")
+        self.wait_form(0)
         # Nothing but the message file was even asked of the host, and that by the worker.
         self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
 
@@ -177,10 +135,9 @@ class OfflineSite(unittest.TestCase):
         self.check_offline_after_one_visit("convert.html", "index.html")
 
     def test_messages_come_from_the_network_first(self):
-        self.start()
         self.open("index.html")
         self.wait_active()
-        with open(os.path.join(SITE_DIR, "kesmit"), encoding="latin-1") as file:
+        with open(os.path.join(self.site_dir, "kesmit"), encoding="latin-1") as file:
             shipped = file.read()
         self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"), shipped)
         # A host's own messages, with no new build: shown at once, and kept for offline.
@@ -205,7 +162,6 @@ class OfflineSite(unittest.TestCase):
                             for entry in browser.page_errors(self.driver)))
 
     def test_a_rebuilt_site_is_taken_whole_on_a_later_load(self):
-        self.start()
         self.open("convert.html")
         self.wait_active()
         (old_cache,) = self.driver.execute_async_script(CACHES)
@@ -230,7 +186,6 @@ class OfflineSite(unittest.TestCase):
         self.assertEqual(self.script(BUILD_MARK), ["2", "2"])
 
     def test_a_half_uploaded_site_is_not_taken(self):
-        self.start()
         self.open("convert.html")
         self.wait_active()
         (old_cache,) = self.driver.execute_async_script(CACHES)
@@ -260,7 +215,6 @@ class OfflineSite(unittest.TestCase):
         self.convert_one()
 
     def test_installable(self):
-        self.start()
         for page in ("index.html", "convert.html"):
             with self.subTest(page=page):
                 self.open(page)
@@ -285,7 +239,7 @@ class OfflineSite(unittest.TestCase):
     def test_pages_run_under_the_readme_header_policy(self):
         policy = header_policy()
         self.assertIn("frame-ancestors 'none'", policy)
-        self.start({"Content-Security-Policy": policy})
+        self.host.headers = {"Content-Security-Policy": policy}
         self.open("convert.html")
         self.wait_active()
         self.convert_one()
@@ -296,6 +250,4 @@ class OfflineSite(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SITE_DIR, WORKER_SCRIPT, WORKER_TEMPLATE, HOSTING_GUIDE = sys.argv[1:5]
-    browser.require_site(SITE_DIR, "index.html")
-    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
+    browser.main("index.html", "worker_script", "worker_template", "hosting_guide")

@@ -14,23 +14,16 @@ import base64
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
-import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
-from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
 import browser
 
-SITE_DIR = SCREENSHOT = None
 WIDTH, HEIGHT = 640, 480
 POLLS_PER_STEP = 2000
-# Generous: these bound a loaded machine's wall clock, not the program's timing.
-WAIT_S = 20
 
 # Where the screen, the keypad and the link are, in CSS pixels, with the canvas's backing store,
 # how it is scaled, how far the page scrolls and the smallest keypad key.
@@ -92,7 +85,7 @@ def run_headless(cwd, words, polls, keys):
     with tempfile.TemporaryDirectory() as out:
         ppm, tones = os.path.join(out, "screen.ppm"), os.path.join(out, "tones")
         idle = max(polls - keys, 0)
-        subprocess.run([SCREENSHOT, "--ppm", ppm, "--tones", tones, os.path.join(out, "s.png"),
+        subprocess.run([browser.BrowserTest.tools["screenshot"], "--ppm", ppm, "--tones", tones, os.path.join(out, "s.png"),
                         *words, f"{{idle:{idle}}}"], cwd=cwd, check=True)
         with open(tones) as f:
             records = [tuple(int(v) for v in line.split()) for line in f]
@@ -103,40 +96,19 @@ def red_pixels(rgb):
     return sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] == b"\xaa\x00\x00")
 
 
-class PageTest(unittest.TestCase):
+class PageTest(browser.BrowserTest):
+    copy_site = True
+
     @classmethod
     def setUpClass(cls):
-        cls._tmp = tempfile.TemporaryDirectory()
-        cls.site = os.path.join(cls._tmp.name, "site")
-        shutil.copytree(SITE_DIR, cls.site)
+        super().setUpClass()
         with open(os.path.join(cls.site, "kesmit"), "wb") as f:
             f.write(MESSAGES)
-        cls._server = browser.serve(cls.site)
-        cls.url, cls.requests = cls._server.__enter__()
-        cls.driver = browser.start_chromium(os.path.join(cls._tmp.name, "profile"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls._server.__exit__(None, None, None)
-        cls._tmp.cleanup()
 
     def setUp(self):
-        self.driver.get(self.url)
-        self.wait_idle(0)
-
-    def tearDown(self):
-        self.assertEqual(browser.page_errors(self.driver), [])
-
-    def wait_for(self, script, what):
-        WebDriverWait(self.driver, WAIT_S, poll_frequency=0.02).until(
-            lambda d: d.execute_script(script), what)
-
-    def wait_idle(self, pressed):
-        """Until the program has taken every key and waits for the next."""
-        self.wait_for("return typeof Module !== 'undefined' && Module.web !== undefined && "
-                      f"Module.web.pressed === {pressed} && Module.web.waiting;",
-                      f"the page to take {pressed} keys and wait")
+        super().setUp()
+        self.driver.get(self.base)
+        self.wait_form(0)
 
     def type_keys(self, text):
         """Types as a user does: capitals and + with Shift held."""
@@ -209,7 +181,7 @@ class PageTest(unittest.TestCase):
         self.start_sound()
         # Shift or not, letters come in upper case.
         self.type_keys("82BC614e")
-        self.wait_idle(8)
+        self.wait_form(8)
         page, _, recorded = self.assert_screen(["82BC614E"], 8)
         self.assertEqual(len(recorded), 10)  # eight key tones and the two completion tones
         self.assert_tones(page["tones"], recorded, page["lead"])
@@ -217,7 +189,7 @@ class PageTest(unittest.TestCase):
     def test_amps_entry_that_does_not_fit(self):
         self.start_sound()
         self.type_keys("\ue007" + "25600000000")  # Enter, then AMPS 256/00000000
-        self.wait_idle(12)
+        self.wait_form(12)
         page, expected, recorded = self.assert_screen(["{enter}", "25600000000"], 12)
         self.assertGreater(red_pixels(expected), 0, "BAD ESN! in red")
         self.assertIn(100, [r[0] for r in recorded])  # the low tone
@@ -226,7 +198,7 @@ class PageTest(unittest.TestCase):
     def test_keypad_types_the_same_keys(self):
         for key in ("enter", "1", "3", "0", "minus", "a"):
             self.driver.find_element(By.ID, f"key-{key}").click()
-        self.wait_idle(6)
+        self.wait_form(6)
         self.assert_screen(["{enter}", "130-A"], 6)
 
     def test_message_line_steps_with_the_served_file(self):
@@ -243,11 +215,6 @@ class PageTest(unittest.TestCase):
             "return [Module.web.polls, (Module.web.now() - Module.web.startedAt) * 1000];")
         self.assertLessEqual(polls, elapsed_ms + 1)
         self.assertGreaterEqual(polls, elapsed_ms - POLLS_PER_STEP - 1)
-
-    def emulate(self, width, height, ratio, mobile):
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
-        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
 
     def test_screen_size_under_device_emulation(self):
         # (viewport, device pixel ratio, mobile, what the screen must be in CSS pixels)
@@ -293,31 +260,35 @@ class PageTest(unittest.TestCase):
 
         for (width, height), ratio, mobile, wanted in cases:
             with self.subTest(width=width, height=height, ratio=ratio):
-                self.emulate(width, height, ratio, mobile)
-                try:
-                    WebDriverWait(self.driver, WAIT_S, poll_frequency=0.05).until(
-                        lambda d: not problems(d.execute_script(GEOMETRY), width, height, ratio,
-                                               wanted))
-                except TimeoutException:
-                    g = self.driver.execute_script(GEOMETRY)
-                    self.fail(f"{problems(g, width, height, ratio, wanted)}: {g}")
-                self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+                self.emulate({"width": width, "height": height, "deviceScaleFactor": ratio,
+                              "mobile": mobile})
+
+                def geometry():
+                    return self.driver.execute_script(GEOMETRY)
+
+                def explain():
+                    g = geometry()
+                    return f"{problems(g, width, height, ratio, wanted)}: {g}"
+
+                self.wait_for(lambda: not problems(geometry(), width, height, ratio, wanted),
+                              "the screen's size and place", explain=explain)
+                self.clear_emulation()
 
     def test_keys_before_any_gesture_sound_silently(self):
         # A script's key event is no user gesture: the page may not start its sound for it.
         self.driver.execute_script(
             "window.dispatchEvent(new KeyboardEvent('keydown', {key: '5'}));")
-        self.wait_idle(1)
+        self.wait_form(1)
         page, _, recorded = self.assert_screen(["5"], 1)
         self.assertEqual([r[0] for r in recorded], [875])
         self.assertEqual(page["tones"], [])
         self.assertIsNone(self.driver.execute_script("return Module.web.audio;"))
 
     def test_without_a_message_file_the_built_in_messages_show(self):
-        bare = os.path.join(self._tmp.name, "bare")
-        shutil.copytree(SITE_DIR, bare, ignore=shutil.ignore_patterns("kesmit"))
-        with browser.serve(bare) as (url, _):
-            self.driver.get(url)
+        bare = os.path.join(self.tmp, "bare")
+        shutil.copytree(self.site_dir, bare, ignore=shutil.ignore_patterns("kesmit"))
+        with browser.Site(bare) as host:
+            self.driver.get(host.base)
             self.wait_for(f"return typeof Module !== 'undefined' && Module.web !== undefined && "
                           f"Module.web.polls >= {POLLS_PER_STEP};", "the first message")
             with tempfile.TemporaryDirectory() as empty:
@@ -335,7 +306,7 @@ class PageTest(unittest.TestCase):
         actions.send_keys("g").send_keys(Keys.TAB).send_keys(Keys.F5).send_keys("1")
         actions.key_down(Keys.CONTROL).send_keys("-").key_up(Keys.CONTROL)
         actions.perform()
-        self.wait_idle(1)
+        self.wait_form(1)
         seen = {key: prevented for key, prevented in self.driver.execute_script(
             "return window.seen;") if key != "Control"}
         self.assertEqual(seen, {"g": False, "Tab": False, "F5": False, "1": True, "-": False})
@@ -363,16 +334,16 @@ class PageTest(unittest.TestCase):
     def test_enter_on_the_focused_link_follows_it(self):
         self.focus("convert-link")
         ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-        WebDriverWait(self.driver, WAIT_S).until(
-            lambda d: d.current_url.endswith("/convert.html"), "the link to be followed")
+        self.wait_for(lambda: self.driver.current_url.endswith("/convert.html"),
+                      "the link to be followed")
 
     def test_keys_reach_the_form_only_from_the_page_or_the_form(self):
         # A focused keypad key is pressed once by Enter and once by Space, as any button.
         self.focus("key-7")
         ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-        self.wait_idle(1)
+        self.wait_form(1)
         ActionChains(self.driver).send_keys(" ").perform()
-        self.wait_idle(2)
+        self.wait_form(2)
         # A text field keeps what is typed into it.
         self.driver.execute_script(
             "const field = document.createElement('input'); field.id = 'field';"
@@ -382,10 +353,10 @@ class PageTest(unittest.TestCase):
         # The page itself and the form take the keys.
         self.driver.execute_script("document.activeElement.blur();")
         self.type_keys("1")
-        self.wait_idle(3)
+        self.wait_form(3)
         self.focus("screen")
         self.type_keys("2")
-        self.wait_idle(4)
+        self.wait_form(4)
         self.assert_screen(["7712"], 4)
 
     def test_focus_ring_shows_on_black(self):
@@ -465,7 +436,7 @@ class PageTest(unittest.TestCase):
         for number, (keys, rows, result) in enumerate(steps, 1):
             self.type_keys(keys)
             pressed += len(keys)
-            self.wait_idle(pressed)
+            self.wait_form(pressed)
             form, lines, said, _ = self.screen_reader_view()
             self.assertEqual(lines[:3], rows, keys)
             self.assertEqual(said, result, keys)
@@ -484,7 +455,7 @@ class PageTest(unittest.TestCase):
         script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                              {"source": "delete window.WebAssembly;"})
         try:
-            self.driver.get(self.url)
+            self.driver.get(self.base)
             fallback = self.driver.find_element(By.ID, "fallback")
             self.assertTrue(fallback.is_displayed())
             self.assertEqual(fallback.text,
@@ -524,6 +495,4 @@ class PageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SITE_DIR, SCREENSHOT = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    browser.require_site(SITE_DIR, "index.html")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    browser.main("index.html", "screenshot")

@@ -7,18 +7,7 @@ a table to a screen reader; on a desktop the table stays a table.
 
 Usage: phone_test.py SITE_DIR"""
 
-import os
-import sys
-import tempfile
-import time
-import unittest
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
-
-SITE_DIR = None
-WAIT_S = 30  # bounds a loaded machine's wall clock, not the page's timing
-PHONE = {"width": 360, "height": 740, "deviceScaleFactor": 3, "mobile": True}
+import browser
 
 # The widest records: an MEID with both check digits, a note, long errors, and a long line
 # without a space to break at.
@@ -46,47 +35,16 @@ return [...document.querySelectorAll('#results tbody tr')].map((row) => [...row.
 """
 
 
-class PhoneLayout(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.profile = tempfile.TemporaryDirectory()
-        cls.server = browser.serve(SITE_DIR)
-        cls.base, _ = cls.server.__enter__()
-        cls.driver = browser.start_chromium(cls.profile.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.__exit__(None, None, None)
-        cls.profile.cleanup()
-
-    def tearDown(self):
-        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
-        self.assertEqual(browser.page_errors(self.driver), [])
-
-    def wait_for(self, script, what):
-        deadline = time.monotonic() + WAIT_S
-        while not self.driver.execute_script(script):
-            if time.monotonic() > deadline:
-                self.fail(f"timed out waiting for {what}")
-            time.sleep(0.05)
-
+class PhoneLayout(browser.BrowserTest):
     def load(self, metrics, lines):
-        if metrics:
-            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
-        self.driver.get(self.base + "convert.html")
-        self.wait_for("return document.getElementById('counts').textContent"
-                      ".startsWith('No identifiers yet');", "the converter")
+        self.open_identifiers(metrics)
         rects = self.driver.execute_script(RECTS)
-        self.driver.execute_script(
-            "const area = document.getElementById('identifiers');"
-            "area.value = arguments[0]; area.dispatchEvent(new Event('input'));", lines)
-        self.wait_for("return document.getElementById('download-csv').href !== '';",
-                      "the conversion")
+        self.enter_identifiers(lines)
+        self.wait_downloads()
         return rects
 
     def test_first_screen_holds_the_text_area_and_the_downloads(self):
-        rects = self.load(PHONE, LINES)
+        rects = self.load(browser.PHONE, LINES)
         self.assertEqual((rects["width"], rects["height"]), (360, 740))
         for name, rect in [("text area", rects["area"])] + [
                 ("download", rect) for rect in rects["downloads"]]:
@@ -97,7 +55,7 @@ class PhoneLayout(unittest.TestCase):
                 self.assertLessEqual(rect["right"], 360)
 
     def test_each_line_reads_as_a_card_within_the_screen(self):
-        self.load(PHONE, LINES)
+        self.load(browser.PHONE, LINES)
         self.assertLessEqual(self.driver.execute_script(
             "return document.documentElement.scrollWidth;"), 360)
         rows = self.driver.execute_script(CELLS)
@@ -137,6 +95,4 @@ class PhoneLayout(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SITE_DIR = sys.argv[1]
-    browser.require_site(SITE_DIR, "convert.html")
-    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)
+    browser.main("convert.html")

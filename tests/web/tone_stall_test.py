@@ -13,27 +13,15 @@ clock and scheduling the tone.
 
 Usage: tone_stall_test.py SITE_DIR (run by CTest under Debian's /usr/bin/python3)."""
 
-import os
-import shutil
-import sys
-import tempfile
-import unittest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
+import browser
 
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
-
-SITE_DIR = None
-# Generous: these bound a loaded machine's wall clock, not the page's timing.
-WAIT_S = 20
 # The hold before each read of the clock: the page reads it at least twice between queueing a
 # tone and scheduling it, which then puts the tone's start 2 * 40 - 20 ms (its lead) or more
 # into the context's past.
 HOLD_MS = 40
-
 
 
 def tone_s(length):
@@ -94,65 +82,42 @@ WRAP_AUDIO = """
 """
 
 
-class ToneStallTest(unittest.TestCase):
+class ToneStallTest(browser.BrowserTest):
     tones = None  # what the page played, once for every test
     errors = []
 
     @classmethod
     def setUpClass(cls):
-        cls._tmp = tempfile.TemporaryDirectory()
-        cls.site = os.path.join(cls._tmp.name, "site")
-        shutil.copytree(SITE_DIR, cls.site)
-        cls._server = browser.serve(cls.site)
-        cls.url, _ = cls._server.__enter__()
-        cls.driver = browser.start_chromium(os.path.join(cls._tmp.name, "profile"))
+        super().setUpClass()
         cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WRAP_AUDIO})
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls._server.__exit__(None, None, None)
-        cls._tmp.cleanup()
-
-    @classmethod
-    def wait_for(cls, script, what):
-        WebDriverWait(cls.driver, WAIT_S, poll_frequency=0.02).until(
-            lambda d: d.execute_script(script), what)
-
-    @classmethod
-    def wait_idle(cls, pressed):
-        cls.wait_for("return typeof Module !== 'undefined' && Module.web !== undefined && "
-                     f"Module.web.pressed === {pressed} && Module.web.waiting;",
-                     f"the page to take {pressed} keys and wait")
-
-    @classmethod
-    def wait_silent(cls):
+    def wait_silent(self):
         """Until every tone the page started has ended on the context's clock."""
-        cls.wait_for("const c = Module.web.audio; return window.toneLog.every("
-                     "t => t.stop !== null && t.stop < c.currentTime);", "the tones to end")
+        self.wait_for("const c = Module.web.audio; return window.toneLog.every("
+                      "t => t.stop !== null && t.stop < c.currentTime);", "the tones to end")
 
-    @classmethod
-    def play_entry_with_a_stall(cls):
+    def play_entry_with_a_stall(self):
         """The tones of an entry's last digit, with the page held after its key tone started."""
-        cls.driver.get(cls.url)
-        cls.wait_idle(0)
-        cls.driver.find_element(By.ID, "screen").click()  # the gesture that lets sound run
-        cls.wait_for("return Module.web.audio !== null && Module.web.audio.state === 'running';",
-                     "the AudioContext to run")
-        ActionChains(cls.driver).send_keys("82bc614").perform()
-        cls.wait_idle(7)
-        cls.wait_silent()
-        before = cls.driver.execute_script("return window.toneLog.length;")
+        self.driver.get(self.base)
+        self.wait_form(0)
+        self.driver.find_element(By.ID, "screen").click()  # the gesture that lets sound run
+        self.wait_for("return Module.web.audio !== null && Module.web.audio.state === 'running';",
+                      "the AudioContext to run")
+        ActionChains(self.driver).send_keys("82bc614").perform()
+        self.wait_form(7)
+        self.wait_silent()
+        before = self.driver.execute_script("return window.toneLog.length;")
         # The eighth digit completes the entry: its key tone, then the two completion tones,
         # queued together once the key tone has started; the page is held while it queues them.
-        cls.driver.execute_script(f"window.holdClock({before + 1}, {HOLD_MS});")
-        ActionChains(cls.driver).send_keys("e").perform()
-        cls.wait_idle(8)
-        cls.wait_silent()
-        cls.errors = browser.page_errors(cls.driver)
-        return cls.driver.execute_script("return window.toneLog;")[before:]
+        self.driver.execute_script(f"window.holdClock({before + 1}, {HOLD_MS});")
+        ActionChains(self.driver).send_keys("e").perform()
+        self.wait_form(8)
+        self.wait_silent()
+        ToneStallTest.errors = browser.page_errors(self.driver)
+        return self.driver.execute_script("return window.toneLog;")[before:]
 
     def setUp(self):
+        super().setUp()
         if ToneStallTest.tones is None:
             ToneStallTest.tones = self.play_entry_with_a_stall()
         self.assertEqual(self.errors, [])
@@ -183,6 +148,4 @@ class ToneStallTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SITE_DIR = os.path.abspath(sys.argv[1])
-    browser.require_site(SITE_DIR, "index.html")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    browser.main("index.html")
