@@ -96,6 +96,8 @@ set(CPACK_STRIP_FILES ON)
 # The packages install with DESTDIR into their staging folder, so that the install rules see the
 # prefix they are for (/usr), as in a packager's own build.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_PARVONITE_RELEASE_EPOCH "${PARVONITE_RELEASE_EPOCH}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake")
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -1,10 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the two Debian packages of the build and checks their control fields and contents, and,
-# with LINTIAN given, what lintian says of them: no tag at all beyond the info tags that the
-# packaging guide (docs/packaging.md) explains (EXPLAINED_TAGS).
-# -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… [-DLINTIAN=…] [-DSANITIZED=ON]
+# Builds the two Debian packages of the build twice, as a packager does (run under umask 002,
+# without SOURCE_DATE_EPOCH), and checks that both times give the same bytes with the changelog's
+# time on every file, their control fields and contents, the folders' permissions, the hardening
+# of every program in them, and, with LINTIAN given, what lintian says of them: no tag at all
+# beyond the info tags that the packaging guide (docs/packaging.md) explains (EXPLAINED_TAGS).
+# -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… -DRELEASE_EPOCH=… -DREADELF=…
+# [-DLINTIAN=…] [-DSANITIZED=ON]
 cmake_policy(VERSION 3.25)
+unset(ENV{SOURCE_DATE_EPOCH})
 
 # package:tag. Neither program calls a function that fortifying would check with a size it could
 # check at run time (poll on one descriptor, read into blocks sized at run time, fixed copies),
@@ -13,13 +17,23 @@ set(EXPLAINED_TAGS parvonite:hardening-no-fortify-functions
     esnconv:hardening-no-fortify-functions)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}")
-execute_process(
-    COMMAND "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "cpack -G DEB failed (${result}):\n${output}")
-endif()
+foreach(run again first) # the packages checked are the first ones, made in WORK_DIR
+    set(out "${WORK_DIR}")
+    if(run STREQUAL "again")
+        set(out "${WORK_DIR}/again")
+    endif()
+    file(MAKE_DIRECTORY "${out}")
+    execute_process(
+        COMMAND "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cpack -G DEB failed (${result}):\n${output}")
+    endif()
+    if(run STREQUAL "again")
+        # Archives keep times to the second: the second build is made in a later one.
+        execute_process(COMMAND sleep 1.2)
+    endif()
+endforeach()
 file(GLOB debs RELATIVE "${WORK_DIR}" "${WORK_DIR}/*.deb")
 list(SORT debs)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
@@ -30,6 +44,14 @@ if(NOT debs STREQUAL expected_debs)
 endif()
 
 set(problems "")
+foreach(deb IN LISTS debs)
+    file(SHA256 "${WORK_DIR}/${deb}" first)
+    file(SHA256 "${WORK_DIR}/again/${deb}" again)
+    if(NOT first STREQUAL again)
+        string(APPEND problems "${deb}: two builds of the same tree differ\n")
+    endif()
+endforeach()
+
 function(field deb name out)
     execute_process(COMMAND "${DPKG_DEB}" -f "${WORK_DIR}/${deb}" ${name}
         OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -83,6 +105,25 @@ foreach(entry IN LISTS packages)
     endforeach()
 
     execute_process(COMMAND "${DPKG_DEB}" -c "${WORK_DIR}/${deb}" OUTPUT_VARIABLE contents)
+    # Folders rwxr-xr-x, files rw-r--r-- or rwxr-xr-x, whatever the umask they were built under.
+    string(REGEX MATCHALL "(^|\n)[^\n]+" entries "${contents}")
+    foreach(entry IN LISTS entries)
+        string(STRIP "${entry}" entry)
+        if(NOT entry MATCHES "^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x) root/root ")
+            string(APPEND problems "${deb}: ${entry}\n")
+        endif()
+    endforeach()
+    # Every file with the time of the changelog's newest entry.
+    execute_process(COMMAND "${DPKG_DEB}" --fsys-tarfile "${WORK_DIR}/${deb}"
+                    COMMAND tar -t -v --utc --full-time -f -
+        OUTPUT_VARIABLE listing)
+    execute_process(COMMAND date -u -d @${RELEASE_EPOCH} "+%Y-%m-%d %H:%M:%S"
+        OUTPUT_VARIABLE release_time OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX MATCHALL "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9:]+" times "${listing}")
+    list(REMOVE_DUPLICATES times)
+    if(NOT times STREQUAL release_time)
+        string(APPEND problems "${deb}: file times ${times}, not the changelog's ${release_time}\n")
+    endif()
     foreach(file IN LISTS holds)
         string(FIND "${contents}" " ${file}\n" at)
         if(at LESS 0)
@@ -98,6 +139,54 @@ foreach(entry IN LISTS packages)
     endforeach()
     list(APPEND all_files ${files})
 endforeach()
+
+# Every program carries dpkg-buildflags' hardening: a position-independent executable with a
+# read-only GOT bound at start (relro, bind now) and a stack protector. (The compiler's flags
+# for fortifying and format strings are checked in the build's compile commands below.)
+if(NOT SANITIZED)
+    foreach(deb IN LISTS debs)
+        string(REGEX REPLACE "_.*" "" name "${deb}")
+        set(root "${WORK_DIR}/unpacked/${name}")
+        file(MAKE_DIRECTORY "${root}")
+        execute_process(COMMAND "${DPKG_DEB}" -x "${WORK_DIR}/${deb}" "${root}")
+        file(GLOB programs "${root}/usr/bin/*")
+        if(NOT programs)
+            string(APPEND problems "${deb}: no program in /usr/bin\n")
+        endif()
+        foreach(program IN LISTS programs)
+            get_filename_component(program_name "${program}" NAME)
+            execute_process(COMMAND "${READELF}" -W --file-header --program-headers --dynamic
+                                    --dyn-syms "${program}"
+                OUTPUT_VARIABLE elf)
+            foreach(fact "Type: +DYN|position-independent"
+                         "Flags:[^\n]* PIE|PIE flag"
+                         "GNU_RELRO|relro"
+                         "\\(FLAGS\\)[^\n]*BIND_NOW|bind now"
+                         " __stack_chk_fail|stack protector")
+                string(REPLACE "|" ";" fact "${fact}")
+                list(GET fact 0 pattern)
+                list(GET fact 1 what)
+                if(NOT elf MATCHES "${pattern}")
+                    string(APPEND problems "${deb}: ${program_name} is not hardened: no ${what}\n")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+    file(READ "${BUILD_DIR}/compile_commands.json" commands)
+    string(REGEX MATCHALL "\"command\": \"[^\n]*" commands "${commands}")
+    foreach(command IN LISTS commands)
+        foreach(flag -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2)
+            string(FIND "${command}" " ${flag} " at)
+            if(at LESS 0)
+                string(REGEX REPLACE ".* -c " "" source "${command}")
+                string(APPEND problems "compiled without ${flag}: ${source}\n")
+            endif()
+        endforeach()
+    endforeach()
+    if(NOT commands)
+        string(APPEND problems "no compile commands in ${BUILD_DIR}/compile_commands.json\n")
+    endif()
+endif()
 
 if(LINTIAN AND NOT problems)
     set(debs_full "")
