@@ -37,7 +37,8 @@ PulseServer::PulseServer(const std::filesystem::path& dir)
                 (dir / "native").string(),
             "--load=module-pipe-sink sink_name=played format=s16ne channels=1 rate=" +
                 std::to_string(rate_hz) + " use_system_clock_for_timing=yes file=" + pipe.string()},
-        env, dir, dir / "pulseaudio.out", dir / "pulseaudio.err");
+        test_support::Launch{
+            .env = env, .dir = dir, .out = dir / "pulseaudio.out", .err = dir / "pulseaudio.err"});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(std::filesystem::exists(dir / "native") && std::filesystem::exists(pipe))) {
         if (!server_->running() || std::chrono::steady_clock::now() > until) {
@@ -101,7 +102,7 @@ std::string PulseServer::log() const {
 CommandResult PulseServer::pactl(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"pactl", "--server=" + address_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_command(argv, {}, dir_);
+    return run_command(argv, {.dir = dir_});
 }
 
 void PulseServer::stop() {

@@ -14,7 +14,7 @@ gtest_discover_tests(sdl_audio_tests PROPERTIES TIMEOUT 60)
 
 # Helpers for tests on a private X server (Xvfb, xdotool, xwd).
 add_library(sdl_x11_harness STATIC sdl_x11_harness.cpp)
-target_link_libraries(sdl_x11_harness PUBLIC console X11 GTest::gtest)
+target_link_libraries(sdl_x11_harness PUBLIC console test_support X11 GTest::gtest)
 if(PARVONITE_SANITIZE)
     target_compile_definitions(sdl_x11_harness PRIVATE PARVONITE_SANITIZED=1)
 endif()

@@ -83,9 +83,10 @@ class ProgramWindow : public ::testing::Test {
         for (const auto& [name, value] : extra) {
             env[name] = value;
         }
-        program_ =
-            std::make_unique<Process>(std::vector<std::string>{PARVONITE_PROGRAM, "--window"}, env,
-                                      dir_.path(), dir_ / "out.txt", dir_ / "err.txt");
+        program_ = std::make_unique<Process>(
+            std::vector<std::string>{PARVONITE_PROGRAM, "--window"},
+            test_support::Launch{
+                .env = env, .dir = dir_.path(), .out = dir_ / "out.txt", .err = dir_ / "err.txt"});
         const auto found = xvfb_->find_window(console::WindowConsole::title, wait_limit);
         ASSERT_TRUE(found.has_value())
             << "no window; the program said: " << read_file(dir_ / "err.txt");
@@ -536,7 +537,8 @@ TEST(ProgramWithoutDisplay, WindowAskedForFailsClearly) {
     const TempDir dir;
     const auto r = console::testing::run_command(
         {PARVONITE_PROGRAM, "--window"},
-        with_sdl_dummy_sound({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}), dir.path());
+        {.env = with_sdl_dummy_sound({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}),
+         .dir = dir.path()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;

@@ -176,8 +176,11 @@ class DemoWindow : public ::testing::Test {
         }
         auto env = xvfb_->env();
         env["SDL_AUDIODRIVER"] = "dummy";
-        program_ = std::make_unique<Process>(std::vector<std::string>{PARVONITE_WINDOW_DEMO}, env,
-                                             dir_.path(), dir_ / "demo.out", dir_ / "demo.err");
+        program_ = std::make_unique<Process>(std::vector<std::string>{PARVONITE_WINDOW_DEMO},
+                                             test_support::Launch{.env = env,
+                                                                  .dir = dir_.path(),
+                                                                  .out = dir_ / "demo.out",
+                                                                  .err = dir_ / "demo.err"});
         const auto found = xvfb_->find_window(console::WindowConsole::title, wait_limit);
         ASSERT_TRUE(found.has_value()) << "no window titled " << console::WindowConsole::title
                                        << "; the program said: " << read_file(dir_ / "demo.err");

@@ -16,81 +16,12 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace console::testing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::vector<std::string> merged_environment(const Env& changes) {
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const auto eq = entry.find('=');
-        if (eq != std::string::npos) {
-            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-    }
-    for (const auto& [name, value] : changes) {
-        if (value.empty()) {
-            vars.erase(name);
-        } else {
-            vars[name] = value;
-        }
-    }
-    std::vector<std::string> out;
-    for (const auto& [name, value] : vars) {
-        out.push_back(name + "=" + value);
-    }
-    return out;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (std::string& s : strings) {
-        out.push_back(s.data());
-    }
-    out.push_back(nullptr);
-    return out;
-}
-
-// Starts a child; keep_fd stays open in it (for Xvfb's -displayfd).
-pid_t spawn(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& dir,
-            const std::filesystem::path& out_file, const std::filesystem::path& err_file,
-            int keep_fd = -1) {
-    std::vector<std::string> args = argv;
-    std::vector<std::string> vars = merged_environment(env);
-    std::vector<char*> c_args = c_strings(args);
-    std::vector<char*> c_vars = c_strings(vars);
-    const pid_t pid = ::fork();
-    if (pid != 0) {
-        return pid;
-    }
-    // The child: only async-signal-safe calls from here on.
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) {
-        ::_exit(127);
-    }
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != keep_fd) {
-            ::close(fd);
-        }
-    }
-    ::execvpe(c_args[0], c_args.data(), c_vars.data());
-    ::_exit(127);
-}
-
-int decode_status(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 std::uint32_t big_endian_u32(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
@@ -109,74 +40,11 @@ int lowest_bit(std::uint32_t mask) {
     return shift;
 }
 
-// A new empty file in dir, for one capture.
-std::filesystem::path unique_file(const std::filesystem::path& dir, const std::string& kind) {
-    std::string name = (dir / ("cmd-" + kind + "-XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return name;
-}
-
 } // namespace
-
-Process::Process(const std::vector<std::string>& argv, const Env& env,
-                 const std::filesystem::path& dir, const std::filesystem::path& stdout_file,
-                 const std::filesystem::path& stderr_file)
-    : pid_(spawn(argv, env, dir, stdout_file, stderr_file)) {}
-
-Process::~Process() {
-    if (pid_ > 0 && running()) {
-        ::kill(pid_, SIGTERM);
-        if (!wait(milliseconds(3000))) {
-            ::kill(pid_, SIGKILL);
-            wait(milliseconds(3000));
-        }
-    }
-}
-
-std::optional<int> Process::wait(milliseconds timeout) {
-    const auto until = Clock::now() + timeout;
-    while (!exit_code_ && pid_ > 0) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            exit_code_ = decode_status(status);
-        } else if (r < 0 && errno != EINTR) {
-            exit_code_ = -1;
-        } else if (Clock::now() >= until) {
-            break;
-        } else {
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-    }
-    return exit_code_;
-}
-
-bool Process::running() {
-    return !wait(milliseconds(0)).has_value();
-}
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-CommandResult run_command(const std::vector<std::string>& argv, const Env& env,
-                          const std::filesystem::path& dir, milliseconds timeout) {
-    const auto out = unique_file(dir, "out");
-    const auto err = unique_file(dir, "err");
-    CommandResult result;
-    {
-        Process p(argv, env, dir, out, err);
-        result.exit_code = p.wait(timeout).value_or(-1);
-    }
-    result.out = read_file(out);
-    result.err = read_file(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return result;
 }
 
 Xvfb::Xvfb(int width_px, int height_px, const std::filesystem::path& dir) : dir_(dir) {
@@ -186,11 +54,12 @@ Xvfb::Xvfb(int width_px, int height_px, const std::filesystem::path& dir) : dir_
     }
     // -displayfd: the server picks a free display itself and writes its number on the pipe.
     const std::string screen = std::to_string(width_px) + "x" + std::to_string(height_px) + "x24";
-    const pid_t pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                             "-nolisten", "tcp", "-noreset"},
-                            {}, dir, dir / "xvfb.out", dir / "xvfb.err", fds[1]);
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 screen, "-nolisten", "tcp", "-noreset"},
+        test_support::Launch{
+            .dir = dir, .out = dir / "xvfb.out", .err = dir / "xvfb.err", .keep_fd = fds[1]});
     ::close(fds[1]);
-    server_ = std::make_unique<Process>(pid);
     std::string number;
     const auto until = Clock::now() + milliseconds(15000);
     while (Clock::now() < until) {
@@ -223,8 +92,10 @@ Xvfb::~Xvfb() {
 
 bool Xvfb::start_window_manager(milliseconds timeout) {
     // Xvfb has no fonts on disk; the built-in cursor font serves for the frames' labels.
-    window_manager_ = std::make_unique<Process>(std::vector<std::string>{"evilwm", "-fn", "cursor"},
-                                                env(), dir_, dir_ / "wm.out", dir_ / "wm.err");
+    window_manager_ = std::make_unique<Process>(
+        std::vector<std::string>{"evilwm", "-fn", "cursor"},
+        test_support::Launch{
+            .env = env(), .dir = dir_, .out = dir_ / "wm.out", .err = dir_ / "wm.err"});
     Display* d = XOpenDisplay(display_.c_str());
     if (d == nullptr) {
         return false;
@@ -257,8 +128,8 @@ bool Xvfb::start_window_manager(milliseconds timeout) {
 }
 
 std::optional<std::string> Xvfb::clipboard() {
-    const CommandResult r =
-        run_command({"xclip", "-selection", "clipboard", "-o"}, env(), dir_, milliseconds(5000));
+    const CommandResult r = run_command({"xclip", "-selection", "clipboard", "-o"},
+                                        {.env = env(), .dir = dir_, .timeout = milliseconds(5000)});
     if (r.exit_code != 0) {
         return std::nullopt;
     }
@@ -272,7 +143,8 @@ bool Xvfb::set_clipboard(const std::string& text) {
         out << text;
     }
     // xclip leaves a child behind that holds the text; the parent returns at once.
-    return run_command({"xclip", "-selection", "clipboard", "-i", file.string()}, env(), dir_)
+    return run_command({"xclip", "-selection", "clipboard", "-i", file.string()},
+                       {.env = env(), .dir = dir_})
                .exit_code == 0;
 }
 
@@ -290,8 +162,9 @@ Env Xvfb::env() const {
 std::optional<std::string> Xvfb::find_window(const std::string& title, milliseconds timeout) {
     const auto until = Clock::now() + timeout;
     do {
-        const CommandResult r = run_command(
-            {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, env(), dir_);
+        const CommandResult r =
+            run_command({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                        {.env = env(), .dir = dir_});
         if (r.exit_code == 0 && !r.out.empty()) {
             return r.out.substr(0, r.out.find('\n'));
         }
@@ -302,17 +175,19 @@ std::optional<std::string> Xvfb::find_window(const std::string& title, milliseco
 
 bool Xvfb::xdotool(const std::string& window, const std::vector<std::string>& args) {
     // Without a window manager the focus is set directly; the keys then go to that window.
-    if (run_command({"xdotool", "windowfocus", window}, env(), dir_).exit_code != 0) {
+    if (run_command({"xdotool", "windowfocus", window}, {.env = env(), .dir = dir_}).exit_code !=
+        0) {
         return false;
     }
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_command(argv, env(), dir_).exit_code == 0;
+    return run_command(argv, {.env = env(), .dir = dir_}).exit_code == 0;
 }
 
 std::optional<png::RgbImage> Xvfb::screenshot(const std::string& window) {
     const auto file = dir_ / "shot.xwd";
-    if (run_command({"xwd", "-silent", "-id", window, "-out", file.string()}, env(), dir_)
+    if (run_command({"xwd", "-silent", "-id", window, "-out", file.string()},
+                    {.env = env(), .dir = dir_})
             .exit_code != 0) {
         return std::nullopt;
     }

@@ -7,10 +7,10 @@
 // is bounded.
 
 #include "console/png.hpp"
+#include "support/process.hpp"
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,42 +19,10 @@
 
 namespace console::testing {
 
-using Env = std::map<std::string, std::string>;
-
-// A child process, killed when destroyed if it still runs.
-class Process {
-  public:
-    // Starts argv[0] (a path, or a name looked up in PATH) in dir with the environment changed by
-    // env (an empty value removes a variable); standard output and error go to the files.
-    Process(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& dir,
-            const std::filesystem::path& stdout_file, const std::filesystem::path& stderr_file);
-    // Takes over a child started elsewhere.
-    explicit Process(pid_t child) : pid_(child) {}
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process();
-
-    // The exit code once the process has ended within the timeout (128 + signal when killed by
-    // one); nothing when it still runs.
-    std::optional<int> wait(std::chrono::milliseconds timeout);
-    [[nodiscard]] bool running();
-    [[nodiscard]] pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> exit_code_;
-};
-
-struct CommandResult {
-    int exit_code = -1; // -1 when it did not end in time
-    std::string out;
-    std::string err;
-};
-
-// Runs a command to its end (at most timeout), with output captured through files in dir.
-CommandResult run_command(const std::vector<std::string>& argv, const Env& env,
-                          const std::filesystem::path& dir,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+using test_support::CommandResult;
+using test_support::Env;
+using test_support::Process;
+using test_support::run_command;
 
 [[nodiscard]] std::string read_file(const std::filesystem::path& path);
 

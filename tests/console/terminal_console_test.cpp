@@ -33,10 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::TempDir;
 
-using test_support::CommandResult;
 using test_support::encode_utf8;
 using test_support::read_file;
-using test_support::run_command;
 using test_support::Scenario;
 using test_support::styled_at;
 using test_support::StyledCell;

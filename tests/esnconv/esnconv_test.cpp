@@ -4,7 +4,7 @@
 // good ones, and the exit codes.
 
 #include "esn/ids.hpp"
-#include "run_process.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdio>
@@ -19,11 +19,11 @@
 
 namespace {
 
-using esnconv_test::ProcessResult;
+using test_support::CommandResult;
 
-ProcessResult esnconv(std::vector<std::string> args, const std::string& input = "") {
+CommandResult esnconv(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), ESNCONV_PATH);
-    return esnconv_test::run_process(args, input);
+    return test_support::run_command(args, {.input = input});
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -36,8 +36,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // Runs a Python snippet on text given on its standard input; its output is the answer.
-ProcessResult python(const std::string& code, const std::string& input) {
-    return esnconv_test::run_process({PARVONITE_PYTHON3, "-c", code}, input);
+CommandResult python(const std::string& code, const std::string& input) {
+    return test_support::run_command({PARVONITE_PYTHON3, "-c", code}, {.input = input});
 }
 
 const std::string csv_header =
@@ -46,7 +46,7 @@ const std::string csv_header =
     "software_version,source,eid\n";
 
 TEST(Esnconv, TextForArguments) {
-    const ProcessResult result = esnconv({"82BC614E", "A10000009296F2", "0x80ffffff"});
+    const CommandResult result = esnconv({"82BC614E", "A10000009296F2", "0x80ffffff"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "ESN 82BC614E\n"
@@ -81,7 +81,7 @@ const std::string mixed_input = "82BC614E\r\n"
                                 "130/12345678";
 
 TEST(Esnconv, CsvFromStandardInputKeepsLineNumbers) {
-    const ProcessResult result = esnconv({"--format", "csv"}, mixed_input);
+    const CommandResult result = esnconv({"--format", "csv"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "esnconv: line 4: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(result.out,
@@ -107,7 +107,7 @@ TEST(Esnconv, EveryLineEndEndsALine) {
                               "\r"
                               "A10000009296F2\r";
     for (const std::string jobs : {"1", "4"}) {
-        const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
+        const CommandResult result = esnconv({"-f", "csv", "-j", jobs}, input);
         EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
         EXPECT_EQ(result.err, "esnconv: line 2: \"12G45678\": \"G\" is not a hex digit\n")
             << "jobs " << jobs;
@@ -123,13 +123,13 @@ TEST(Esnconv, EveryLineEndEndsALine) {
                       "\"270113177609606898\",\"4\",\"pseudo-ESN, not unique\",,,,,,,\n")
             << "jobs " << jobs;
     }
-    const ProcessResult text = esnconv({}, "82BC614E\r130/12345678\r");
+    const CommandResult text = esnconv({}, "82BC614E\r130/12345678\r");
     EXPECT_EQ(text.exit_code, 0) << text.err;
     EXPECT_EQ(lines_of(text.out).size(), 13U) << text.out; // two records of six lines and a blank
 }
 
 TEST(Esnconv, JsonLinesFromStandardInput) {
-    const ProcessResult result = esnconv({"--format=json"}, mixed_input);
+    const CommandResult result = esnconv({"--format=json"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "esnconv: line 4: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(result.out,
@@ -149,7 +149,7 @@ TEST(Esnconv, JsonLinesFromStandardInput) {
 }
 
 TEST(Esnconv, TextReportsBadLinesOnStandardErrorOnly) {
-    const ProcessResult result = esnconv({}, "12G45678\nCA266D8A\n");
+    const CommandResult result = esnconv({}, "12G45678\nCA266D8A\n");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "esnconv: line 1: \"12G45678\": \"G\" is not a hex digit\n");
     EXPECT_EQ(lines_of(result.out).at(0), "ESN CA266D8A");
@@ -162,7 +162,7 @@ TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
     const test_support::TempDir dir;
     const std::string file = (dir / "esnconv_sources.txt").string();
     { std::ofstream(file) << "12G45678\n130/12345678\n"; }
-    const ProcessResult result =
+    const CommandResult result =
         esnconv({"-f", "csv", "82BC614E", "-", "-i", file, "1234"}, "\nA10000009296F2\n");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err,
@@ -190,20 +190,20 @@ TEST(Esnconv, RecordsNameTheirSourceWhenThereAreSeveral) {
         << result.out;
 
     // JSON and text say it too; standard input alone is one source, as before.
-    const ProcessResult json = esnconv({"-f", "jsonl", "-", "82BC614E"}, "CA266D8A\n");
+    const CommandResult json = esnconv({"-f", "jsonl", "-", "82BC614E"}, "CA266D8A\n");
     EXPECT_TRUE(json.out.starts_with("{\"line\":1,\"source\":\"standard input\",\"kind\":\"ESN\","))
         << json.out;
-    const ProcessResult text = esnconv({"-i", file, "-"}, "CA266D8A\n");
+    const CommandResult text = esnconv({"-i", file, "-"}, "CA266D8A\n");
     EXPECT_NE(text.out.find("ESN 130/12345678\n  source               " + file + ", line 2\n"),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("ESN CA266D8A\n  source               standard input, line 1\n"),
               std::string::npos)
         << text.out;
-    const ProcessResult one = esnconv({"-f", "json", "-i", file});
+    const CommandResult one = esnconv({"-f", "json", "-i", file});
     EXPECT_EQ(one.out.find("source"), std::string::npos) << one.out;
     // A file's name given as an identifier is an error that says how to read the file.
-    const ProcessResult named = esnconv({file});
+    const CommandResult named = esnconv({file});
     EXPECT_EQ(named.exit_code, 1);
     EXPECT_TRUE(named.err.ends_with("esnconv: to read the file '" + file + "', give it with -i\n"))
         << named.err;
@@ -234,7 +234,7 @@ TEST(Esnconv, ExitCodes) {
         for (const std::string& arg : row.args) {
             label += arg + ' ';
         }
-        const ProcessResult result = esnconv(row.args, row.input);
+        const CommandResult result = esnconv(row.args, row.input);
         EXPECT_EQ(result.exit_code, row.exit_code) << label << result.err;
         if (row.exit_code == 2) {
             EXPECT_EQ(result.out, "") << label;
@@ -244,7 +244,7 @@ TEST(Esnconv, ExitCodes) {
 }
 
 TEST(Esnconv, HelpAndVersion) {
-    const ProcessResult help = esnconv({"--help"});
+    const CommandResult help = esnconv({"--help"});
     EXPECT_NE(help.out.find("Usage: esnconv [OPTION]... [ID]..."), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--format"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
@@ -261,7 +261,7 @@ TEST(Esnconv, HelpAndVersion) {
 }
 
 TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
-    const ProcessResult result = esnconv({}, "82\x1B[2J\x7F\"\\\n");
+    const CommandResult result = esnconv({}, "82\x1B[2J\x7F\"\\\n");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err,
               "esnconv: line 1: \"82\\x1B[2J\\x7F\\\"\\\\\": \"\\x1B\" is not a hex digit\n");
@@ -273,9 +273,9 @@ TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
     const std::string nasty = "a,\"b\"\v,\x01\t\\\xC3\xA9\xFF"; // "\r" would end the line
     const std::string input = nasty + "\n82BC614E\n";
 
-    const ProcessResult csv = esnconv({"-f", "csv"}, input);
+    const CommandResult csv = esnconv({"-f", "csv"}, input);
     EXPECT_EQ(csv.exit_code, 1);
-    const ProcessResult csv_read =
+    const CommandResult csv_read =
         python("import csv, io, sys\n"
                "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', "
                "newline='')))\n"
@@ -286,9 +286,9 @@ TEST(Esnconv, CsvAndJsonQuoteAnyInput) {
     EXPECT_EQ(csv_read.out,
               "3 20 20 20\n1 error 'a,\"b\"\\\\x0B,\\\\x01\\\\t\\\\\\\\\\xe9\\\\xFF' 82BC614E\n");
 
-    const ProcessResult json = esnconv({"-f", "json"}, input);
+    const CommandResult json = esnconv({"-f", "json"}, input);
     EXPECT_EQ(json.exit_code, 1);
-    const ProcessResult json_read =
+    const CommandResult json_read =
         python("import json, sys\n"
                "records = [json.loads(line) for line in sys.stdin.buffer.read().decode("
                "'utf-8').splitlines()]\n"
@@ -308,7 +308,7 @@ TEST(Esnconv, StreamsLargeInputs) {
         input += ids.back().hex().view();
         input += '\n';
     }
-    const ProcessResult result = esnconv({"--format", "csv"}, input);
+    const CommandResult result = esnconv({"--format", "csv"}, input);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> rows = lines_of(result.out);
     ASSERT_EQ(rows.size(), ids.size() + 1);
@@ -325,7 +325,7 @@ TEST(Esnconv, LinesLongerThanAMebibyteAreOneErrorEach) {
                               std::string((1 << 20) + 1, '8') + "\n" + std::string(1 << 20, '9') +
                               "\n";
     for (const std::string jobs : {"1", "4"}) {
-        const ProcessResult result = esnconv({"-f", "csv", "-j", jobs}, input);
+        const CommandResult result = esnconv({"-f", "csv", "-j", jobs}, input);
         EXPECT_EQ(result.exit_code, 1) << "jobs " << jobs;
         EXPECT_EQ(result.err,
                   "esnconv: line 2: \"" + std::string(64, '7') +
@@ -382,14 +382,14 @@ TEST(Esnconv, JobsDoNotChangeTheOutput) {
     std::string last_record = "\n";
     last_record.append(std::to_string(lines + 1)).append(",\"ESN\",\"82BC614E\",");
     for (const std::string format : {"text", "csv", "json"}) {
-        const ProcessResult one = esnconv({"-f", format, "-j", "1"}, input);
+        const CommandResult one = esnconv({"-f", format, "-j", "1"}, input);
         EXPECT_EQ(one.exit_code, 1);
         if (format == "csv") {
             EXPECT_NE(one.out.find(last_record), std::string::npos)
                 << "the last line, without its line end";
         }
         for (const std::string jobs : {"2", "7"}) {
-            const ProcessResult many = esnconv({"-f", format, "-j", jobs}, input);
+            const CommandResult many = esnconv({"-f", format, "-j", jobs}, input);
             EXPECT_EQ(many.exit_code, one.exit_code) << format << " jobs " << jobs;
             EXPECT_TRUE(many.out == one.out) << format << " jobs " << jobs;
             EXPECT_TRUE(many.err == one.err) << format << " jobs " << jobs;
@@ -405,14 +405,14 @@ TEST(Esnconv, ImeiRecordsInEveryFormat) {
         "\"35209900176148\",\"1\",\"089132876801532232\",\"3\","
         "\"pseudo-ESN, not unique\",,\"352099001761481\",\"35209900\","
         "\"176148\",";
-    const ProcessResult csv =
+    const CommandResult csv =
         esnconv({"-f", "csv", "352099001761481", "3520990017614823", "35209900176148"});
     EXPECT_EQ(csv.exit_code, 0) << csv.err;
     EXPECT_EQ(csv.out, csv_header + "1,\"IMEI\",\"352099001761481\"," + pseudo + ",,\n" +
                            "2,\"IMEISV\",\"3520990017614823\"," + pseudo + "\"23\",,\n" +
                            "3,\"MEID\",\"35209900176148\"," + pseudo + ",,\n");
 
-    const ProcessResult json = esnconv({"-f", "json", "35-209900-176148-07"});
+    const CommandResult json = esnconv({"-f", "json", "35-209900-176148-07"});
     EXPECT_EQ(json.out,
               "{\"line\":1,\"kind\":\"IMEISV\",\"input\":\"35-209900-176148-07\",\"meid\":{"
               "\"hex\":\"35209900176148\",\"hex_check_digit\":\"1\",\"decimal\":"
@@ -421,7 +421,7 @@ TEST(Esnconv, ImeiRecordsInEveryFormat) {
               "\"44/59/02/32955\"},\"imei\":{\"number\":\"352099001761481\",\"check_digit\":\"1\","
               "\"tac\":\"35209900\",\"serial_number\":\"176148\",\"software_version\":\"07\"}}\n");
 
-    const ProcessResult text = esnconv({"352099001761481"});
+    const CommandResult text = esnconv({"352099001761481"});
     EXPECT_NE(text.out.find("IMEI 352099001761481\n"
                             "  MEID hex             35209900176148, check digit 1\n"),
               std::string::npos)
@@ -432,7 +432,7 @@ TEST(Esnconv, ImeiRecordsInEveryFormat) {
         << text.out;
 
     // A wrong check digit names the right one.
-    const ProcessResult wrong = esnconv({"352099001761482"});
+    const CommandResult wrong = esnconv({"352099001761482"});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_EQ(wrong.err,
               "esnconv: argument 1: \"352099001761482\": wrong check digit 2, expected 1\n");
@@ -443,24 +443,24 @@ TEST(Esnconv, ImeiRecordsInEveryFormat) {
 TEST(Esnconv, EidRecordsInEveryFormat) {
     const std::string eid = "89049032123451234512345678901235";
     const std::string grouped = "8904 9032 1234 5123 4512 3456 7890 1235";
-    const ProcessResult csv = esnconv({"-f", "csv", grouped, "-"}, eid + "\n");
+    const CommandResult csv = esnconv({"-f", "csv", grouped, "-"}, eid + "\n");
     EXPECT_EQ(csv.exit_code, 0) << csv.err;
     EXPECT_EQ(csv.out, csv_header + "1,\"EID\",\"" + grouped + "\"," + std::string(15, ',') +
                            "\"argument\",\"" + eid + "\"\n" + "1,\"EID\",\"" + eid + "\"," +
                            std::string(15, ',') + "\"standard input\",\"" + eid + "\"\n");
 
-    const ProcessResult tsv = esnconv({"-f", "tsv", "--no-header", eid});
+    const CommandResult tsv = esnconv({"-f", "tsv", "--no-header", eid});
     EXPECT_EQ(tsv.out, "1\tEID\t" + eid + std::string(16, '\t') + '\t' + eid + "\n");
 
-    const ProcessResult json = esnconv({"-f", "json", grouped});
+    const CommandResult json = esnconv({"-f", "json", grouped});
     EXPECT_EQ(json.out, "{\"line\":1,\"kind\":\"EID\",\"input\":\"" + grouped +
                             "\",\"eid\":{\"number\":\"" + eid + "\",\"check_digits\":\"35\"}}\n");
 
-    const ProcessResult text = esnconv({grouped});
+    const CommandResult text = esnconv({grouped});
     EXPECT_EQ(text.out, "EID " + grouped + "\n  EID                  " + eid +
                             "\n  check digits         35\n");
 
-    const ProcessResult wrong = esnconv(
+    const CommandResult wrong = esnconv(
         {"-f", "csv", "--no-header", eid.substr(0, 30) + "53", eid.substr(0, 31), eid + "0"});
     EXPECT_EQ(wrong.exit_code, 1);
     const std::string lengths = "an ESN has 8 hex or 11 decimal digits, an MEID 14 hex or 18 "
@@ -503,13 +503,13 @@ TEST(Esnconv, CellsThatASpreadsheetWouldRunAreText) {
               "\"x\\x1B]0;PWNED\\x07\",,,,,,,,,,,\"\"\"x\"\" is not a decimal digit\"",
               "x\\x1B]0;PWNED\\x07\t\t\t\t\t\t\t\t\t\t\t\\\"x\\\" is not a decimal digit"},
          }) {
-        const ProcessResult csv = esnconv({"-f", "csv"}, row.input + "\n");
+        const CommandResult csv = esnconv({"-f", "csv"}, row.input + "\n");
         EXPECT_EQ(csv.out, csv_header + "1,\"error\"," + row.csv_cells + ",,,,,,\n") << row.input;
-        const ProcessResult tsv = esnconv({"-f", "tsv", "--no-header"}, row.input + "\n");
+        const CommandResult tsv = esnconv({"-f", "tsv", "--no-header"}, row.input + "\n");
         EXPECT_EQ(tsv.out, "1\terror\t" + row.tsv_cells + "\t\t\t\t\t\t\n") << row.input;
     }
     // A valid identifier after a tab is converted; its input cell is escaped and made text.
-    const ProcessResult tabbed = esnconv({"-f", "csv", "--no-header"}, "\t82BC614E\n");
+    const CommandResult tabbed = esnconv({"-f", "csv", "--no-header"}, "\t82BC614E\n");
     EXPECT_TRUE(tabbed.out.starts_with("1,\"ESN\",\"'\\t82BC614E\",\"82BC614E\",")) << tabbed.out;
 }
 
@@ -519,11 +519,11 @@ TEST(Esnconv, TsvHasTheValuesOfCsv) {
                                        "3520990017614823", "0x80ffffff",     "12G45678"};
     std::vector<std::string> args{"-f", "csv"};
     args.insert(args.end(), ids.begin(), ids.end());
-    const ProcessResult as_csv = esnconv(args);
+    const CommandResult as_csv = esnconv(args);
     args[1] = "TSV";
-    const ProcessResult as_tsv = esnconv(args);
+    const CommandResult as_tsv = esnconv(args);
     EXPECT_EQ(as_tsv.exit_code, 1);
-    const ProcessResult same =
+    const CommandResult same =
         python("import csv, sys\n"
                "csv_text, tsv_text = sys.stdin.read().split('\\0')\n"
                "rows = list(csv.reader(csv_text.splitlines()))\n"
@@ -536,15 +536,15 @@ TEST(Esnconv, TsvHasTheValuesOfCsv) {
 
 TEST(Esnconv, NoHeaderAndJsonl) {
     const std::vector<std::string> ids{"82BC614E", "352099001761481"};
-    const ProcessResult with = esnconv({"-f", "csv", ids[0], ids[1]});
-    const ProcessResult without = esnconv({"--no-header", "-f", "csv", ids[0], ids[1]});
+    const CommandResult with = esnconv({"-f", "csv", ids[0], ids[1]});
+    const CommandResult without = esnconv({"--no-header", "-f", "csv", ids[0], ids[1]});
     EXPECT_EQ(csv_header + without.out, with.out);
     EXPECT_EQ(esnconv({"-f", "jsonl", ids[0], ids[1]}).out,
               esnconv({"-f", "json", ids[0], ids[1]}).out);
 }
 
 TEST(Esnconv, EmptyArgumentIsAnError) {
-    const ProcessResult result = esnconv({"-f", "csv", "--no-header", "", " ", "82BC614E"});
+    const CommandResult result = esnconv({"-f", "csv", "--no-header", "", " ", "82BC614E"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "esnconv: argument 1: \"\": empty identifier\n"
                           "esnconv: argument 2: \" \": empty identifier\n");
@@ -557,7 +557,7 @@ TEST(Esnconv, EmptyArgumentIsAnError) {
 // An echoed input is cut to 64 characters in messages; the records keep all of it.
 TEST(Esnconv, MessagesCutLongInputs) {
     const std::string huge(130000, 'Z');
-    const ProcessResult result = esnconv({"-f", "json", huge});
+    const CommandResult result = esnconv({"-f", "json", huge});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "esnconv: argument 1: \"" + std::string(64, 'Z') +
                               "\"... (cut, 130000 bytes in all): \"Z\" is not a hex digit\n");
@@ -581,20 +581,20 @@ TEST(Esnconv, UsageErrorsSayWhatIsWrong) {
              {{"--jobs=4x"}, "the number of jobs is 1 to 256, not '4x'"},
              {{"--no-header=yes"}, "option '--no-header' takes no value"},
          }) {
-        const ProcessResult result = esnconv(row.args);
+        const CommandResult result = esnconv(row.args);
         EXPECT_EQ(result.exit_code, 2) << row.message;
         EXPECT_EQ(result.out, "") << row.message;
         EXPECT_EQ(result.err,
                   "esnconv: " + row.message + "\nTry 'esnconv --help' for more information.\n");
     }
     // After --, everything is an identifier.
-    const ProcessResult ids = esnconv({"--", "-x"});
+    const CommandResult ids = esnconv({"--", "-x"});
     EXPECT_EQ(ids.exit_code, 1);
     EXPECT_EQ(ids.err, "esnconv: argument 1: \"-x\": \"-\" is not a hex digit\n");
 }
 
 TEST(Esnconv, HelpFitsEightyColumnsAndShowsTheOptions) {
-    const ProcessResult help = esnconv({"-h"});
+    const CommandResult help = esnconv({"-h"});
     EXPECT_EQ(help.exit_code, 0);
     for (const std::string& line : lines_of(help.out)) {
         EXPECT_LE(line.size(), 80U) << line;
@@ -610,10 +610,9 @@ TEST(Esnconv, HelpFitsEightyColumnsAndShowsTheOptions) {
 TEST(Esnconv, HelpAndVersionReportAFailedWrite) {
     for (const std::string redirect : {">/dev/full", ">&-"}) {
         for (const std::string option : {"--help", "--version"}) {
-            const ProcessResult result = esnconv_test::run_process(
+            const CommandResult result = test_support::run_command(
                 {"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " " + redirect,
-                 ESNCONV_PATH},
-                "");
+                 ESNCONV_PATH});
             EXPECT_EQ(result.exit_code, 1) << option << redirect;
             EXPECT_TRUE(result.err.starts_with("esnconv: cannot write standard output: "))
                 << option << redirect << ": " << result.err;
@@ -640,20 +639,20 @@ TEST(Esnconv, OutputFileIsReplacedOnlyWhenComplete) {
     };
     std::ofstream(target) << "old\n";
 
-    const ProcessResult missing =
+    const CommandResult missing =
         esnconv({"-f", "csv", "-o", target, "82BC614E", "-i", (folder / "nothing").string()});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
     EXPECT_EQ(contents(), "old\n");
     EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
 
-    const ProcessResult written = esnconv({"-f", "csv", "--output", target}, "82BC614E\n12G\n");
+    const CommandResult written = esnconv({"-f", "csv", "--output", target}, "82BC614E\n12G\n");
     EXPECT_EQ(written.exit_code, 1) << "a line that does not convert is part of the output";
     EXPECT_EQ(written.out, "");
     EXPECT_EQ(contents(), esnconv({"-f", "csv"}, "82BC614E\n12G\n").out);
     EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
 
-    const ProcessResult no_folder = esnconv({"-o", (folder / "no" / "x").string(), "82BC614E"});
+    const CommandResult no_folder = esnconv({"-o", (folder / "no" / "x").string(), "82BC614E"});
     EXPECT_EQ(no_folder.exit_code, 1);
     EXPECT_TRUE(no_folder.err.starts_with("esnconv: cannot write ")) << no_folder.err;
 }

@@ -4,47 +4,31 @@
 // followed by many short ones once made every block keep a grown buffer and fill it with short
 // lines, whose records then took hundreds of MiB. The peak is the kernel's count for the child.
 
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
-#include <cstdio>
-#include <fcntl.h>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 // Peak resident memory in KiB of esnconv with args, reading the file at input_path as its
 // standard input (a file, as `< file` gives it, reads in large pieces) and writing to /dev/null.
 long peak_kib(const std::vector<std::string>& args, const std::string& input_path) {
-    std::vector<std::string> all{ESNCONV_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open(input_path.c_str(), O_RDONLY);
-        const int out = ::open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
-            ::_exit(127);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == 127) {
-        ADD_FAILURE() << "esnconv did not run";
+    std::vector<std::string> argv{ESNCONV_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::Process esnconv(argv, {.in = input_path});
+    // Refusing its lines of x, it exits with a code of its own; 127 is not starting, above it
+    // a signal.
+    const auto exit_code = esnconv.wait(std::chrono::seconds(50));
+    if (!exit_code || *exit_code < 0 || *exit_code >= 127) {
+        ADD_FAILURE() << "esnconv did not run to its end: " << exit_code.value_or(-1);
         return -1;
     }
-    return usage.ru_maxrss;
+    return esnconv.peak_rss_kib().value_or(-1);
 }
 
 TEST(EsnconvMemory, StaysWithinItsBudgetOnLongAndShortLines) {

@@ -5,7 +5,7 @@
 // and IMEISVs, and EIDs with right and wrong check digits.
 
 #include "esn/ids.hpp"
-#include "run_process.hpp"
+#include "support/process.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -105,7 +105,7 @@ Oracle agree_with_stdnum(const std::vector<std::string>& inputs,
     for (const std::string& line : inputs) {
         input += line + '\n';
     }
-    const auto oracle = esnconv_test::run_process(oracle_command, input);
+    const auto oracle = test_support::run_command(oracle_command, {.input = input});
     if (oracle.exit_code == 3) {
         return Oracle::missing;
     }

@@ -5,6 +5,7 @@
 // its one pane, the test types keys and resizes the window through tmux, and reads the screen
 // back with capture-pane, the colours included. Waits poll the screen with a bounded timeout.
 
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cerrno>
@@ -29,54 +30,6 @@
 namespace test_support {
 
 using namespace std::chrono_literals;
-
-// --- running commands ---------------------------------------------------------------------
-
-struct CommandResult {
-    int status = -1; // the exit code, or -1 when the command did not exit normally
-    std::string out; // standard output
-};
-
-inline CommandResult run_command(const std::vector<std::string>& argv) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipe_fds[1], STDOUT_FILENO);
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        ::dup2(null_fd, STDIN_FILENO);
-        ::dup2(null_fd, STDERR_FILENO);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        std::vector<char*> args;
-        for (const auto& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    CommandResult result;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        result.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 inline std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::ifstream in(path);
