@@ -59,8 +59,8 @@ Options:
                        also called jsonl); in any case
   -i, --input FILE     read identifiers from FILE, one a line; - for standard
                        input; may be given more than once
-  -o, --output FILE    write to FILE, which is replaced only once all of the
-                       output is written
+  -o, --output FILE    write to FILE; a file is replaced only once all of the
+                       output is written, a FIFO or a device written into
       --no-header      no header row in CSV and TSV
   -j, --jobs N         threads converting an input that is not a terminal,
                        1 to 256; 1 converts line by line (default: the number
@@ -408,8 +408,8 @@ int main(int argc, char** argv) {
         return exit_some_failed;
     }
     if (output_file) {
-        // An input that could not be read leaves the file as it was.
-        if (!complete) {
+        // An input that could not be read leaves a file that is replaced as it was.
+        if (!complete && output_file->replaces()) {
             err.append(esnconv::message_prefix);
             esnconv::append_escaped(err, *options.output);
             err.append(" left as it was\n");
