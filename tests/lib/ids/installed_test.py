@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The library as another project gets it: installed with cmake --install into a fresh prefix
+(its two components only), a C99 program built against it through pkg-config and another through
+find_package, each run on the table of identifiers, whose records must equal esnconv's, and on its
+own checks of the interface."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import identifiers  # noqa: E402
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, **kwargs)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(map(str, command))} failed ({result.returncode}):\n"
+                 f"{result.stdout.decode(errors='replace')}{result.stderr.decode(errors='replace')}")
+    return result.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("build-dir", "work-dir", "esnconv", "version", "cc"):
+        parser.add_argument(f"--{option}", required=True)
+    parser.add_argument("--sanitize", action="store_true")
+    args = parser.parse_args()
+    here = Path(__file__).resolve().parent
+    table = here.parent / "identifiers.txt"
+    work = Path(args.work_dir)
+    shutil.rmtree(work, ignore_errors=True)
+    prefix = work / "prefix"
+    for component in ("ids", "ids-dev"):
+        run(["cmake", "--install", args.build_dir, "--prefix", prefix, "--component", component])
+
+    pc_files = list(prefix.glob("**/pkgconfig/parvonite-ids.pc"))
+    if len(pc_files) != 1:
+        sys.exit(f"installed pkg-config files: {pc_files}")
+    libdir = pc_files[0].parent.parent
+    flags = ["-fsanitize=address,undefined", "-fno-sanitize-recover=all"] if args.sanitize else []
+    env = dict(os.environ, PKG_CONFIG_PATH=str(pc_files[0].parent),
+               PKG_CONFIG_LIBDIR=str(pc_files[0].parent))
+    pkg_flags = run(["pkg-config", "--cflags", "--libs", "parvonite-ids"], env=env).decode().split()
+    folders = {flag[:2] + os.path.normpath(flag[2:]) for flag in pkg_flags if flag[:2] in ("-I", "-L")}
+    if folders != {f"-I{prefix}/include", f"-L{libdir}"}:
+        sys.exit(f"pkg-config names folders outside {prefix}: {pkg_flags}")
+    by_pkg_config = work / "consumer_pkg_config"
+    run([args.cc, "-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", *flags,
+         here / "consumer.c", *pkg_flags, "-pthread", "-o", by_pkg_config])
+
+    cmake_build = work / "cmake"
+    run(["cmake", "-S", here / "consumer", "-B", cmake_build, f"-DCMAKE_PREFIX_PATH={prefix}",
+         f"-DCMAKE_C_COMPILER={args.cc}", f"-DCMAKE_C_FLAGS={' '.join(flags)}",
+         f"-DCMAKE_CXX_FLAGS={' '.join(flags)}"])
+    run(["cmake", "--build", cmake_build])
+
+    expected = identifiers.esnconv_json(args.esnconv, identifiers.read(table))
+    run_env = dict(os.environ, LD_LIBRARY_PATH=str(libdir))
+    problems = []
+    for program in (by_pkg_config, cmake_build / "consumer"):
+        got = run([program, "json", table], env=run_env).splitlines()
+        for line, (ours, theirs) in enumerate(zip(got, expected), 1):
+            if ours != theirs:
+                problems.append(f"{program.name}, identifier {line}:\n  {ours}\n  esnconv: {theirs}")
+        if len(got) != len(expected):
+            problems.append(f"{program.name}: {len(got)} records, esnconv {len(expected)}")
+        run([program, "check", table, args.version], env=run_env)
+    run([cmake_build / "consumer_cxx"], env=run_env)
+    if problems:
+        sys.exit("\n".join(problems))
+
+
+if __name__ == "__main__":
+    main()
