@@ -21,6 +21,7 @@ PARVONITE_TEST_PACKAGES=(
     xvfb xdotool x11-apps libx11-dev xclip evilwm
     pulseaudio pulseaudio-utils libasound2-plugins
     dpkg-dev file lintian
+    abigail-tools
     mandoc groff appstream
     reuse
 )
