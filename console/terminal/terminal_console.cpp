@@ -30,7 +30,7 @@
 
 namespace console {
 
-namespace td = terminal_detail;
+namespace td = detail;
 
 namespace {
 

@@ -59,7 +59,7 @@ class TerminalConsole final : public ModelConsole {
     std::string read_key();
     void wait_for_input(Duration time_left);
     // The reads after an Esc, until the decoder has its key.
-    void read_after_escape(terminal_detail::KeyDecoder& decoder);
+    void read_after_escape(detail::KeyDecoder& decoder);
     bool input_closed();
     void write_text_screen() const;
 

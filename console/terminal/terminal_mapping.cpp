@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace console::terminal_detail {
+namespace console::detail {
 
 namespace {
 
@@ -465,4 +465,4 @@ char32_t cell_char(unsigned char code, bool utf8) {
     return static_cast<char32_t>(static_cast<unsigned char>(ascii_stand_in(code)));
 }
 
-} // namespace console::terminal_detail
+} // namespace console::detail

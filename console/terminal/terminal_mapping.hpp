@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace console::terminal_detail {
+namespace console::detail {
 
 // An extended key: code 0, then the PC keyboard's scan code.
 std::string extended_key(unsigned char scan_code);
@@ -113,4 +113,4 @@ bool is_control(char32_t ch);
 // Unicode character, or the ASCII stand-in without UTF-8 or where the font has only a control.
 char32_t cell_char(unsigned char code, bool utf8);
 
-} // namespace console::terminal_detail
+} // namespace console::detail

@@ -24,7 +24,7 @@
 
 namespace {
 
-namespace td = console::terminal_detail;
+namespace td = console::detail;
 using Kind = td::KeyInput::Kind;
 
 void require(bool holds, const char* what) {

@@ -37,7 +37,7 @@ std::string window_delivers(const Delivery& d) {
 }
 
 std::string terminal_delivers(const Delivery& d) {
-    std::string key = console::terminal_detail::key_for_char(d.term_char);
+    std::string key = console::detail::key_for_char(d.term_char);
     if (key.size() == 1) {
         key[0] = console::caps_lock_letter(key[0], d.caps_lock);
     }

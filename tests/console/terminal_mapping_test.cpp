@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace td = console::terminal_detail;
+namespace td = console::detail;
 
 namespace {
 
