@@ -10,11 +10,11 @@
 // CSV or TSV field holds a control byte or starts like a spreadsheet formula, and that the threads
 // write exactly what the line reader's conversion writes.
 
-#include "converter.hpp"
-#include "line_reader.hpp"
-#include "output.hpp"
-#include "parallel.hpp"
-#include "records.hpp"
+#include "esnconv/converter.hpp"
+#include "esnconv/line_reader.hpp"
+#include "esnconv/output.hpp"
+#include "esnconv/parallel.hpp"
+#include "esnconv/records.hpp"
 
 #include <cstddef>
 #include <cstdint>

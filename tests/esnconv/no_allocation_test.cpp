@@ -3,8 +3,8 @@
 // Converting a line allocates nothing, in every format and for bad lines too: the program's speed
 // on large files rests on it. Counts every operator new of this test program.
 
-#include "converter.hpp"
-#include "output.hpp"
+#include "esnconv/converter.hpp"
+#include "esnconv/output.hpp"
 
 #include <atomic>
 #include <cstdlib>

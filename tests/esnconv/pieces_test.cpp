@@ -3,11 +3,11 @@
 // The pieces of esnconv on their own: the line reader across block boundaries, the escaping of each
 // output format, the records written in place, and the absence of allocation per line.
 
-#include "converter.hpp"
-#include "line_reader.hpp"
-#include "output.hpp"
-#include "parallel.hpp"
-#include "records.hpp"
+#include "esnconv/converter.hpp"
+#include "esnconv/line_reader.hpp"
+#include "esnconv/output.hpp"
+#include "esnconv/parallel.hpp"
+#include "esnconv/records.hpp"
 
 #include <cstdint>
 #include <cstring>

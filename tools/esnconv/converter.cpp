@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "converter.hpp"
+#include "esnconv/converter.hpp"
 
-#include "line_reader.hpp"
+#include "esnconv/line_reader.hpp"
 
 #include <array>
 #include <charconv>

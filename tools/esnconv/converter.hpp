@@ -4,8 +4,8 @@
 // One identifier at a time: parse it, write its record, and report a bad one on standard error
 // with where it came from ("esnconv: line 4: ...", with the source first when there are several).
 
-#include "output.hpp"
-#include "records.hpp"
+#include "esnconv/output.hpp"
+#include "esnconv/records.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "line_reader.hpp"
+#include "esnconv/line_reader.hpp"
 
-#include "output.hpp"
+#include "esnconv/output.hpp"
 
 #include <algorithm>
 #include <bit>

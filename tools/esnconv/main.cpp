@@ -3,11 +3,11 @@
 // esnconv: converts handset identifiers given as arguments, one per line on standard input, or in
 // files.
 
-#include "converter.hpp"
-#include "line_reader.hpp"
-#include "output.hpp"
-#include "output_file.hpp"
-#include "parallel.hpp"
+#include "esnconv/converter.hpp"
+#include "esnconv/line_reader.hpp"
+#include "esnconv/output.hpp"
+#include "esnconv/output_file.hpp"
+#include "esnconv/parallel.hpp"
 #include "parvonite/version_notice.hpp"
 
 #include <algorithm>

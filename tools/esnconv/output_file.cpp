@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "output_file.hpp"
+#include "esnconv/output_file.hpp"
 
 #include <array>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "parallel.hpp"
+#include "esnconv/parallel.hpp"
 
-#include "converter.hpp"
-#include "line_reader.hpp"
+#include "esnconv/converter.hpp"
+#include "esnconv/line_reader.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 // same as that of one Converter reading line by line, except that within a block the messages on
 // standard error follow the block's records.
 
-#include "records.hpp"
+#include "esnconv/records.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -7,7 +7,7 @@
 // by source, when the lines come from more than one).
 
 #include "esn/ids.hpp"
-#include "output.hpp"
+#include "esnconv/output.hpp"
 
 #include <array>
 #include <cstddef>

@@ -4,9 +4,9 @@
 // into the CSV and the JSON Lines that `esnconv --format csv|json` write for the same lines. The
 // page's worker owns one Conversion through the small C API below.
 
-#include "converter.hpp"
-#include "output.hpp"
-#include "records.hpp"
+#include "esnconv/converter.hpp"
+#include "esnconv/output.hpp"
+#include "esnconv/records.hpp"
 
 #include <cstddef>
 #include <emscripten/emscripten.h>
