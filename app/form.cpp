@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/converter.hpp"
+#include "app/form.hpp"
 
 #include <algorithm>
 #include <array>
@@ -65,7 +65,7 @@ RowLayout layout_of(int row) {
     }
 }
 
-bool is_separator(int row, int col) {
+bool is_slash_column(int row, int col) {
     for (int sep : layout_of(row).separators) {
         if (sep != 0 && sep == col) {
             return true;
@@ -111,11 +111,10 @@ int column_of(int row, int pos) {
     return col;
 }
 
-Converter::Converter(console::Console& console, std::string version,
-                     std::vector<std::string> message_files)
+Form::Form(console::Console& console, std::string version, std::vector<std::string> message_files)
     : console_(console), version_(std::move(version)), message_files_(std::move(message_files)) {}
 
-void Converter::start() {
+void Form::start() {
     console_.caps_lock_on();
     ticker_.load_messages(console_, message_files_);
     console_.set_mode_graphics();
@@ -126,7 +125,7 @@ void Converter::start() {
     ticker_.reset_index();
 }
 
-void Converter::draw_form() {
+void Form::draw_form() {
     console_.draw_panel(frame_panel.top_left, frame_panel.bottom_right, frame_panel.fill,
                         frame_panel.border);
     console_.locate({8, 30});
@@ -143,14 +142,14 @@ void Converter::draw_form() {
     }
 }
 
-int Converter::run() {
+int Form::run() {
     start();
     while (poll_once()) {
     }
     return 0;
 }
 
-bool Converter::poll_once() {
+bool Form::poll_once() {
     if (!running_) {
         return false;
     }
@@ -178,7 +177,7 @@ bool Converter::poll_once() {
     return running_;
 }
 
-std::string Converter::form_text() const {
+std::string Form::form_text() const {
     std::string text;
     for (const Label& label : labels) {
         std::string row = console_.screen_text(label.at, static_cast<int>(label.text.size()));
@@ -191,7 +190,7 @@ std::string Converter::form_text() const {
     return text;
 }
 
-void Converter::paste() {
+void Form::paste() {
     // A paste while one is being typed replaces what is left of it.
     pasted_.clear();
     next_pasted_ = 0;
@@ -205,7 +204,7 @@ void Converter::paste() {
     }
 }
 
-void Converter::handle_key(std::string_view key) {
+void Form::handle_key(std::string_view key) {
     const char a = key.front();
     if (a == esc_key) {
         console_.set_mode_text();
@@ -249,7 +248,7 @@ void Converter::handle_key(std::string_view key) {
     }
 }
 
-void Converter::delete_last() {
+void Form::delete_last() {
     if (state_.buffer.empty()) {
         state_.col = first_value_col;
         return;
@@ -264,20 +263,20 @@ void Converter::delete_last() {
     std::string shown;
     for (int col = first_value_col, i = 0; col < state_.col; ++col) {
         shown.push_back(
-            is_separator(state_.row, col) ? '/' : state_.buffer[static_cast<std::size_t>(i++)]);
+            is_slash_column(state_.row, col) ? '/' : state_.buffer[static_cast<std::size_t>(i++)]);
     }
     console_.set_color(color::white);
     console_.locate({state_.row, first_value_col});
     console_.print_text(shown, false);
     for (int col = state_.col + 1; col < old_col; ++col) {
-        if (is_separator(state_.row, col)) {
+        if (is_slash_column(state_.row, col)) {
             console_.locate({state_.row, col});
             console_.print_text("/", false);
         }
     }
 }
 
-void Converter::complete_or_separate() {
+void Form::complete_or_separate() {
     const RowLayout layout = layout_of(state_.row);
     if (state_.col == layout.complete_col) {
         std::string hex;
@@ -293,13 +292,13 @@ void Converter::complete_or_separate() {
             break;
         }
         show_results(esn::decode_hex_entry(hex));
-    } else if (is_separator(state_.row, state_.col)) {
+    } else if (is_slash_column(state_.row, state_.col)) {
         console_.print_text("/", false);
         ++state_.col;
     }
 }
 
-void Converter::show_results(const esn::DecodedEsn& decoded) {
+void Form::show_results(const esn::DecodedEsn& decoded) {
     state_.col = first_value_col;
     console_.set_color(color::white);
     console_.locate({amps_row, first_value_col});

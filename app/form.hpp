@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The converter form: start-up, the entry loop and the result display.
+// The form: start-up, the entry loop and the result display.
 
 #include "console/console.hpp"
 #include "esn/notations.hpp"
@@ -37,11 +37,11 @@ struct EntryState {
 // TACS rows take columns but no buffer positions.
 [[nodiscard]] int column_of(int row, int pos);
 
-class Converter {
+class Form {
   public:
     // The message file is the first of message_files that opens (see ticker::Ticker).
-    Converter(console::Console& console, std::string version,
-              std::vector<std::string> message_files = {std::string(ticker::message_file_name)});
+    Form(console::Console& console, std::string version,
+         std::vector<std::string> message_files = {std::string(ticker::message_file_name)});
 
     // Caps Lock, the message file, the form; the entry state and the message line set to begin.
     void start();

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/cli.hpp"
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "app/sound.hpp"
 #include "app/version.hpp"
 #include "console/alsa/alsa_sound.hpp"
@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
         }
         return console::open_sdl_audio_from_worker();
     });
-    app::Converter converter(*con, app::version, std::move(message_files));
-    const int code = converter.run();
+    app::Form form(*con, app::version, std::move(message_files));
+    const int code = form.run();
     // SDL's subsystems are not to be started and stopped at once on two threads.
     sound.finish_opening();
     return code;

@@ -3,6 +3,7 @@
 #include "esn/ids.hpp"
 
 #include "esn/detail/sha1.hpp"
+#include "esn/notations.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -39,11 +40,6 @@ constexpr std::array<std::uint8_t, 256> char_classes = [] {
 
 std::uint8_t char_class(char c) {
     return char_classes[static_cast<unsigned char>(c)];
-}
-
-int hex_value(char c) {
-    const std::uint8_t value = char_class(c);
-    return value < 16 ? value : -1;
 }
 
 bool is_decimal(char c) {
@@ -333,7 +329,7 @@ Parsed<Meid> check_digit_matches(Meid meid, std::string_view text, const Scan& d
     if (digits.count == index) {
         return meid;
     }
-    if (digits.values[index] != static_cast<std::uint8_t>(hex_value(expected))) {
+    if (digits.values[index] != char_class(expected)) {
         return ParseError{.kind = ErrorKind::wrong_check_digit,
                           .form = form,
                           .position = digits.position_of(text, index),
@@ -538,7 +534,7 @@ char luhn_check_digit(std::string_view digits, unsigned base) {
     std::array<std::uint8_t, 64> values{};
     const std::size_t count = std::min(digits.size(), values.size());
     for (std::size_t i = 0; i < count; ++i) {
-        values[i] = static_cast<std::uint8_t>(std::max(hex_value(digits[i]), 0));
+        values[i] = static_cast<std::uint8_t>(hex_digit_value(digits[i]));
     }
     return luhn(values.data(), count, base);
 }

@@ -90,7 +90,7 @@ TEST(Clipboard, EscTypedDuringAPasteStillEndsTheProgram) {
     form.console().push_esc();
     form.run_script();
     EXPECT_TRUE(form.console().ended());
-    EXPECT_FALSE(form.converter().poll_once());
+    EXPECT_FALSE(form.form().poll_once());
     EXPECT_EQ(form.state().buffer, "88");
 }
 

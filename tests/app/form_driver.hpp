@@ -3,7 +3,7 @@
 #pragma once
 // Drives the converter on the headless console: keys in, screen and tones out.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "console/headless_console.hpp"
 
 #include <filesystem>
@@ -16,7 +16,7 @@ namespace app::testing {
 class FormDriver {
   public:
     // Starts in an empty folder, so that no message file is found and the built-in list serves.
-    FormDriver() : converter_(console_, "1.0.0") { converter_.start(); }
+    FormDriver() : form_(console_, "1.0.0") { form_.start(); }
 
     // Types each character as one key and polls until the script is used up.
     void type(std::string_view keys) {
@@ -38,7 +38,7 @@ class FormDriver {
     }
     void run_script() {
         while (!console_.script_done()) {
-            converter_.poll_once();
+            form_.poll_once();
         }
     }
 
@@ -66,12 +66,12 @@ class FormDriver {
     }
 
     console::HeadlessConsole& console() { return console_; }
-    Converter& converter() { return converter_; }
-    [[nodiscard]] const EntryState& state() const { return converter_.state(); }
+    Form& form() { return form_; }
+    [[nodiscard]] const EntryState& state() const { return form_.state(); }
 
   private:
     console::HeadlessConsole console_;
-    Converter converter_;
+    Form form_;
 };
 
 } // namespace app::testing

@@ -36,7 +36,7 @@ std::string row_value(const FormDriver& form, int row) {
     return form.row_text(row).substr(first_value_col - 1);
 }
 
-TEST(ConverterTest, OneEntryOnTheAmpsRowStepByStep) {
+TEST(FormTest, OneEntryOnTheAmpsRowStepByStep) {
     FormDriver form;
     form.type("\r");
     EXPECT_EQ(form.state().row, amps_row);
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1000, 2000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConverterTest, BadEsnToneComesFirstAndTheRowsFollowIt) {
+TEST(FormTest, BadEsnToneComesFirstAndTheRowsFollowIt) {
     FormDriver form;
     form.type("\r25600000000");
     const auto& tones = form.console().tones();
@@ -178,7 +178,7 @@ struct MoveCase {
     int row;
 };
 
-TEST(ConverterTest, PlusMovesUpAndEnterDownWrappingAround) {
+TEST(FormTest, PlusMovesUpAndEnterDownWrappingAround) {
     const std::vector<MoveCase> cases{
         {"+", tacs_row},    {"++", amps_row},    {"+++", hex_row}, {"\r", amps_row},
         {"\r\r", tacs_row}, {"\r\r\r", hex_row}, {"\r+", hex_row},
@@ -192,7 +192,7 @@ TEST(ConverterTest, PlusMovesUpAndEnterDownWrappingAround) {
     }
 }
 
-TEST(ConverterTest, LeavingARowKeepsWhatWasTypedAndRestoresTheCurrentCell) {
+TEST(FormTest, LeavingARowKeepsWhatWasTypedAndRestoresTheCurrentCell) {
     FormDriver form;
     form.type("82B\r");
     // The marker cell after the last digit got the template digit back.
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"tacs_twice_over_separator", "+1405--", tacs_row, "14", 40, "14/@0/00/00000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConverterTest, TypingOnAfterDeletingConvertsWhatIsShown) {
+TEST(FormTest, TypingOnAfterDeletingConvertsWhatIsShown) {
     FormDriver form;
     form.type("\r130-012345678");
     EXPECT_EQ(row_value(form, hex_row), "82BC614E");
@@ -269,7 +269,7 @@ TEST(ConverterTest, TypingOnAfterDeletingConvertsWhatIsShown) {
     EXPECT_EQ(row_value(form, hex_row), "82BC614E");
 }
 
-TEST(ConverterTest, IgnoredKeysMakeNoToneAndChangeNothing) {
+TEST(FormTest, IgnoredKeysMakeNoToneAndChangeNothing) {
     FormDriver form;
     form.type("8");
     const std::string text_before = form.console().dump_text();
@@ -299,7 +299,7 @@ TEST(ConverterTest, IgnoredKeysMakeNoToneAndChangeNothing) {
 }
 
 // What was typed before "+" or Enter is no part of the next row's entry.
-TEST(ConverterTest, LeavingARowEmptiesTheEntryBuffer) {
+TEST(FormTest, LeavingARowEmptiesTheEntryBuffer) {
     const struct {
         const char* keys;
         int row;
@@ -313,7 +313,7 @@ TEST(ConverterTest, LeavingARowEmptiesTheEntryBuffer) {
     }
 }
 
-TEST(ConverterTest, LettersPlusAndMinusSoundTheKeyToneOf1750Hz) {
+TEST(FormTest, LettersPlusAndMinusSoundTheKeyToneOf1750Hz) {
     FormDriver form;
     form.type("ABCDEF+-");
     const auto& tones = form.console().tones();
@@ -326,7 +326,7 @@ TEST(ConverterTest, LettersPlusAndMinusSoundTheKeyToneOf1750Hz) {
     EXPECT_NEAR(Milliseconds(tones[0].length).count(), 27.5, 0.05);
 }
 
-TEST(ConverterTest, CapsLockIsOnSoLetterKeysTypeUpperCase) {
+TEST(FormTest, CapsLockIsOnSoLetterKeysTypeUpperCase) {
     FormDriver form;
     EXPECT_TRUE(form.console().caps_lock());
     form.type("82bc614e");
@@ -334,7 +334,7 @@ TEST(ConverterTest, CapsLockIsOnSoLetterKeysTypeUpperCase) {
     EXPECT_EQ(row_value(form, amps_row), "130/12345678");
 }
 
-TEST(ConverterTest, LettersTypedWithShiftAreUpperCaseToo) {
+TEST(FormTest, LettersTypedWithShiftAreUpperCaseToo) {
     FormDriver form;
     form.type("82");
     form.type_shifted("bC");
@@ -345,7 +345,7 @@ TEST(ConverterTest, LettersTypedWithShiftAreUpperCaseToo) {
     EXPECT_EQ(form.tone_freqs().size(), 8U + 2U) << "a key tone each, and the result tones";
 }
 
-TEST(ConverterTest, FirstKeyAfterAResultRestoresColumn37WithTheTemplateDigit) {
+TEST(FormTest, FirstKeyAfterAResultRestoresColumn37WithTheTemplateDigit) {
     FormDriver form;
     form.type("82BC614E\r");
     EXPECT_EQ(row_value(form, hex_row), "02BC614E");
@@ -353,42 +353,40 @@ TEST(ConverterTest, FirstKeyAfterAResultRestoresColumn37WithTheTemplateDigit) {
     EXPECT_EQ(form.state().row, amps_row);
 }
 
-TEST(ConverterTest, EachResultIsCountedOnceAndSaidInWords) {
+TEST(FormTest, EachResultIsCountedOnceAndSaidInWords) {
     FormDriver form;
     // Moving, deleting and the message line's steps are no results.
     form.type("82B-+\r");
     form.idle(polls_per_ticker_step);
-    EXPECT_EQ(form.converter().results_shown(), 0);
-    EXPECT_EQ(form.converter().last_result(), "");
+    EXPECT_EQ(form.form().results_shown(), 0);
+    EXPECT_EQ(form.form().last_result(), "");
 
     form.type("82BC614E");
-    EXPECT_EQ(form.converter().results_shown(), 1);
-    EXPECT_EQ(form.converter().last_result(),
-              "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678");
+    EXPECT_EQ(form.form().results_shown(), 1);
+    EXPECT_EQ(form.form().last_result(), "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678");
     form.type("\r25600000000");
-    EXPECT_EQ(form.converter().results_shown(), 2);
-    EXPECT_EQ(form.converter().last_result(), "BAD ESN!");
+    EXPECT_EQ(form.form().results_shown(), 2);
+    EXPECT_EQ(form.form().last_result(), "BAD ESN!");
     // The same ESN again is a result of its own.
     form.type("\r\r82BC614E");
-    EXPECT_EQ(form.converter().results_shown(), 3);
-    EXPECT_EQ(form.converter().last_result(),
-              "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678");
+    EXPECT_EQ(form.form().results_shown(), 3);
+    EXPECT_EQ(form.form().last_result(), "TACS 14/05/06/33468, HEX 82BC614E, AMPS 130/12345678");
 }
 
-TEST(ConverterTest, EscLeavesWithTheFarewellInTextMode) {
+TEST(FormTest, EscLeavesWithTheFarewellInTextMode) {
     FormDriver form;
     form.type("82B");
     const std::size_t tones_before = form.console().tones().size();
     form.console().push_esc();
-    EXPECT_FALSE(form.converter().poll_once());
+    EXPECT_FALSE(form.form().poll_once());
     EXPECT_FALSE(form.console().screen().graphics());
     EXPECT_EQ(form.console().dump_text(), "Chippety do dah!\n");
     EXPECT_TRUE(form.console().ended());
     EXPECT_EQ(form.console().tones().size(), tones_before) << "Esc makes no key tone";
-    EXPECT_FALSE(form.converter().poll_once()) << "nothing runs after the end";
+    EXPECT_FALSE(form.form().poll_once()) << "nothing runs after the end";
 }
 
-TEST(ConverterTest, MessageLineFirstShowsAfter2000Polls) {
+TEST(FormTest, MessageLineFirstShowsAfter2000Polls) {
     FormDriver form;
     form.idle(polls_per_ticker_step - 1);
     EXPECT_EQ(form.row_text(23), "");
@@ -399,7 +397,7 @@ TEST(ConverterTest, MessageLineFirstShowsAfter2000Polls) {
 }
 
 // The polls that deliver a key count as well as the idle ones.
-TEST(ConverterTest, EveryPollCountsTowardsTheMessageLineAlsoThoseWithAKey) {
+TEST(FormTest, EveryPollCountsTowardsTheMessageLineAlsoThoseWithAKey) {
     FormDriver form;
     form.type("123");
     form.idle(polls_per_ticker_step - 4);
@@ -432,16 +430,16 @@ TEST_P(ResultOrderTest, AmpsRowFirstTheOthersAfterTheWaitForTheTones) {
     const OrderCase& c = GetParam();
     console::HeadlessConsole headless;
     RecordingConsole con(headless);
-    Converter converter(con, "1.0.0");
-    converter.start();
+    Form form(con, "1.0.0");
+    form.start();
     headless.push_keys(c.keys.substr(0, c.keys.size() - 1));
     while (!headless.script_done()) {
-        converter.poll_once();
+        form.poll_once();
     }
     con.events.clear();
     const std::size_t key_tone = headless.tones().size();
     headless.push_keys(c.keys.substr(c.keys.size() - 1));
-    converter.poll_once();
+    form.poll_once();
 
     using Kind = RecordingConsole::Event::Kind;
     std::vector<std::string> order;
@@ -496,28 +494,28 @@ class WaitingConsole final : public console::ModelConsole {
     int per_wait_;
 };
 
-TEST(ConverterTest, PollsThatWaitCountEveryPollTheyStandFor) {
+TEST(FormTest, PollsThatWaitCountEveryPollTheyStandFor) {
     // 700 polls a wait: the third wait may last only the 600 polls left before the step.
     WaitingConsole console(700);
-    Converter converter(console, "1.0.0");
-    converter.start();
-    converter.poll_once();
-    converter.poll_once();
-    EXPECT_EQ(converter.state().poll_counter, 1400);
-    converter.poll_once();
+    Form form(console, "1.0.0");
+    form.start();
+    form.poll_once();
+    form.poll_once();
+    EXPECT_EQ(form.state().poll_counter, 1400);
+    form.poll_once();
     EXPECT_EQ(console.budgets, (std::vector<int>{2000, 1300, 600}));
-    EXPECT_EQ(converter.state().poll_counter, 0) << "the step came on the 2000th poll";
-    converter.poll_once();
+    EXPECT_EQ(form.state().poll_counter, 0) << "the step came on the 2000th poll";
+    form.poll_once();
     EXPECT_EQ(console.budgets.back(), 2000);
 }
 
-TEST(ConverterTest, AnIdleConsoleWaitsFromOneMessageToTheNext) {
+TEST(FormTest, AnIdleConsoleWaitsFromOneMessageToTheNext) {
     WaitingConsole console(polls_per_ticker_step);
-    Converter converter(console, "1.0.0");
-    converter.start();
+    Form form(console, "1.0.0");
+    form.start();
     std::vector<std::string> lines;
     for (int i = 0; i < 3; ++i) {
-        converter.poll_once();
+        form.poll_once();
         std::istringstream dump(console::dump_text(console.screen(), false));
         std::string line;
         for (int row = 1; row <= 23; ++row) {
@@ -530,7 +528,7 @@ TEST(ConverterTest, AnIdleConsoleWaitsFromOneMessageToTheNext) {
     EXPECT_NE(lines[2], lines[1]);
 }
 
-TEST(ConverterTest, ColumnOfEachBufferPosition) {
+TEST(FormTest, ColumnOfEachBufferPosition) {
     const std::vector<int> tacs{37, 38, 40, 41, 43, 44, 46, 47, 48, 49, 50, 51};
     const std::vector<int> amps{37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49};
     for (int pos = 0; pos < 12; ++pos) {

@@ -5,7 +5,7 @@
 // moves the clock to the next key or to its deadline, so nothing sleeps. The message line keeps
 // its exact pace, keys are answered when they come, and an idle program wakes once a step.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "console/model_console.hpp"
 #include "console/poll_schedule.hpp"
 
@@ -89,12 +89,12 @@ TEST(IdleWait, TheMessageLineStepsEveryTwoSecondsExactlyWhateverTheKeys) {
         {start + milliseconds(5999), "C"},
     };
     WaitingConsole con(start, keys);
-    Converter converter(con, "1.0.0");
-    converter.start();
+    Form form(con, "1.0.0");
+    form.start();
     const int waits_at_start = con.waits;
     con.message_steps.clear(); // the form itself
     while (con.fake_clock().now() < start + milliseconds(8000)) {
-        ASSERT_TRUE(converter.poll_once());
+        ASSERT_TRUE(form.poll_once());
     }
 
     // Each key read the moment it came (the third one poll after the second).
@@ -103,7 +103,7 @@ TEST(IdleWait, TheMessageLineStepsEveryTwoSecondsExactlyWhateverTheKeys) {
     EXPECT_EQ(con.answered[1], keys[1].at);
     EXPECT_EQ(con.answered[2], keys[2].at);
     EXPECT_EQ(con.answered[3], keys[3].at);
-    EXPECT_EQ(converter.state().buffer, "82BC");
+    EXPECT_EQ(form.state().buffer, "82BC");
 
     // The message line: on every 2000th poll, one a millisecond, however the waits fell.
     const std::vector<Duration> steps{start + milliseconds(2000), start + milliseconds(4000),
@@ -115,14 +115,14 @@ TEST(IdleWait, TheMessageLineStepsEveryTwoSecondsExactlyWhateverTheKeys) {
 
 TEST(IdleWait, AnIdleProgramWaitsOnceAStepForTwoThousandPolls) {
     WaitingConsole con(Duration::zero(), {});
-    Converter converter(con, "1.0.0");
-    converter.start();
+    Form form(con, "1.0.0");
+    form.start();
     for (int step = 1; step <= 3; ++step) {
         const int waits_before = con.waits;
-        ASSERT_TRUE(converter.poll_once());
+        ASSERT_TRUE(form.poll_once());
         EXPECT_EQ(con.waits - waits_before, 1) << "step " << step;
         EXPECT_EQ(con.fake_clock().now(), milliseconds(2000 * step)) << "step " << step;
-        EXPECT_EQ(converter.state().poll_counter, 0) << "the ticker fired on the 2000th poll";
+        EXPECT_EQ(form.state().poll_counter, 0) << "the ticker fired on the 2000th poll";
     }
     EXPECT_EQ(con.fake_clock().slept(), Duration::zero())
         << "the waits moved the clock, nothing slept";

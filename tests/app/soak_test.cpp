@@ -6,7 +6,7 @@
 // completion that the three rows show one ESN. A failure names its seed and key, so that it can
 // be run again with PARVONITE_SOAK_SEED.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "console/headless_console.hpp"
 #include "esn/ids.hpp"
 #include "recording_console.hpp"
@@ -70,8 +70,8 @@ bool is_entry_char(char c) {
 
 class Soak {
   public:
-    explicit Soak(std::uint32_t seed) : rng_(seed), con_(headless_), converter_(con_, "1.0.0") {
-        converter_.start();
+    explicit Soak(std::uint32_t seed) : rng_(seed), con_(headless_), form_(con_, "1.0.0") {
+        form_.start();
         con_.events.clear();
         for (int row = 1; row <= console::graphics_rows; ++row) {
             for (int col = 1; col <= console::text_cols; ++col) {
@@ -103,7 +103,7 @@ class Soak {
     // Esc, which the random keys leave out, still ends the program with its farewell.
     std::string end_with_esc() {
         headless_.push_esc();
-        if (converter_.poll_once() || headless_.dump_text() != "Chippety do dah!\n") {
+        if (form_.poll_once() || headless_.dump_text() != "Chippety do dah!\n") {
             return "Esc did not end the program with its farewell";
         }
         return {};
@@ -159,12 +159,12 @@ class Soak {
     }
 
     std::string poll_and_check(const std::string& key) {
-        const EntryState before = converter_.state();
+        const EntryState before = form_.state();
         con_.events.clear();
-        if (!converter_.poll_once()) {
+        if (!form_.poll_once()) {
             return "the program ended";
         }
-        const EntryState& state = converter_.state();
+        const EntryState& state = form_.state();
         const console::ScreenModel& screen = headless_.screen();
 
         const RowSpec* spec = row_spec(state.row);
@@ -338,7 +338,7 @@ class Soak {
     std::mt19937 rng_;
     console::HeadlessConsole headless_;
     RecordingConsole con_;
-    Converter converter_;
+    Form form_;
     std::vector<console::CellContent> start_cells_;
     std::vector<int> start_backgrounds_;
     std::deque<std::string> recent_;

@@ -4,7 +4,7 @@
 // its own thread, and the device's clock takes over without a jump. Fake clocks throughout; the
 // opening thread is held and let go by the test.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "app/sound.hpp"
 #include "console/model_console.hpp"
 #include "console/screen.hpp"
@@ -79,13 +79,13 @@ TEST(Sound, TheFormAndTheFirstKeyNeverWaitForTheDevice) {
     app::Sound sound(steady);
     sound.start_opening(held.opener());
     SoundConsole con(sound);
-    app::Converter converter(con, "1.0.0");
+    app::Form form(con, "1.0.0");
 
-    converter.start();
+    form.start();
     EXPECT_NE(console::dump_text(con.screen()).find("HEX ESN:00000000"), std::string::npos)
         << "the form is drawn while the device still opens";
     con.keys.emplace_back("8");
-    ASSERT_TRUE(converter.poll_once());
+    ASSERT_TRUE(form.poll_once());
     EXPECT_FALSE(sound.has_device());
     EXPECT_EQ(con.screen().cell({app::hex_row, 37}).code, '8') << "the key was answered";
     EXPECT_TRUE(held.tones.empty()) << "its tone kept its time silently";
@@ -96,7 +96,7 @@ TEST(Sound, TheFormAndTheFirstKeyNeverWaitForTheDevice) {
     steady.advance(milliseconds(30));
     const Duration before = steady.now();
     con.keys.emplace_back("2");
-    ASSERT_TRUE(converter.poll_once());
+    ASSERT_TRUE(form.poll_once());
     EXPECT_TRUE(sound.has_device()) << "taken over with the next tone";
     ASSERT_EQ(held.tones.size(), 1U);
     // The first tone (27.5 ms from 100 s) had ended on the fallback clock before the takeover,

@@ -4,7 +4,7 @@
 // for pixel with the headless console's rendering of the same keys, closed with Esc or the
 // window's close button; and its tones as SDL's disk driver records them.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "app/version.hpp"
 #include "console/headless_console.hpp"
 #include "console/sdl/sdl_audio.hpp"
@@ -117,15 +117,15 @@ class ProgramWindow : public ::testing::Test {
 console::png::RgbImage headless_screen(const std::filesystem::path& dir, const std::string& keys,
                                        int ticks) {
     console::HeadlessConsole con;
-    app::Converter converter(con, app::version);
+    app::Form form(con, app::version);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir); // the message file is read from there
-    converter.start();
+    form.start();
     std::filesystem::current_path(here);
     con.push_keys(keys);
     con.push_idle(app::polls_per_ticker_step * ticks);
     while (!con.script_done()) {
-        converter.poll_once();
+        form.poll_once();
     }
     return console::png::to_rgb(con.screen());
 }
@@ -449,16 +449,16 @@ TEST(ProgramWithAlsa, SoundsOnTheDefaultPcmWithoutASoundServer) {
 // The form's rows as the headless console shows them after the keys and a paste of the text.
 std::string headless_form_text(const std::string& keys, const std::string& pasted) {
     console::HeadlessConsole con;
-    app::Converter converter(con, app::version);
-    converter.start();
+    app::Form form(con, app::version);
+    form.start();
     con.push_keys(keys);
     con.copy_to_clipboard(pasted);
     con.push_keys("\x16"); // Ctrl+V
     con.push_idle(static_cast<int>(pasted.size()));
     while (!con.script_done()) {
-        converter.poll_once();
+        form.poll_once();
     }
-    return converter.form_text();
+    return form.form_text();
 }
 
 TEST_F(ProgramWindow, CtrlCCopiesTheRowsAndCtrlVTypesTheClipboard) {

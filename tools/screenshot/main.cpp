@@ -4,7 +4,7 @@
 // as a PNG: for the documentation, and as the reference that the window and the web page are
 // compared with. It can also write the screen as a PPM and the tones that the keys queued.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "app/version.hpp"
 #include "console/headless_console.hpp"
 #include "console/png.hpp"
@@ -94,15 +94,15 @@ int main(int argc, char** argv) {
         return first < argc && std::string_view(argv[first]) == "--help" ? 0 : 2;
     }
     console::HeadlessConsole con;
-    app::Converter converter(con, app::version);
-    converter.start();
+    app::Form form(con, app::version);
+    form.start();
     for (int i = first + 1; i < argc; ++i) {
         if (!push_word(con, argv[i])) {
             std::cerr << "parvonite-screenshot: bad key word '" << argv[i] << "'\n" << usage;
             return 2;
         }
         // Keys after Esc find the program ended, and stay unread.
-        while (!con.script_done() && converter.poll_once()) {
+        while (!con.script_done() && form.poll_once()) {
         }
     }
     try {

@@ -4,7 +4,7 @@
 // the page fetches from its own folder before the program starts, and the screen's text kept in
 // the page for screen readers.
 
-#include "app/converter.hpp"
+#include "app/form.hpp"
 #include "app/version.hpp"
 #include "console/font.hpp"
 #include "console/screen.hpp"
@@ -47,11 +47,11 @@ std::optional<std::string> fetch_message_file(const std::string& name) {
 
 // The screen's text for screen readers: in graphics mode the form's three rows as they read (the
 // marker as the digit it stands on) and the message line; after the end, the text screen.
-std::string screen_text(const app::Converter& converter, const console::web::WebConsole& con) {
+std::string readable_text(const app::Form& form, const console::web::WebConsole& con) {
     if (!con.screen().graphics()) {
         return console::dump_text(con.screen());
     }
-    std::string text = converter.form_text();
+    std::string text = form.form_text();
     std::string message =
         con.screen_text(ticker::message_cell, static_cast<int>(ticker::message_line_cols));
     message.erase(message.find_last_not_of(' ') + 1); // all of it when only spaces
@@ -67,18 +67,18 @@ std::string screen_text(const app::Converter& converter, const console::web::Web
 // Keeps the page's text version of the screen up to date and announces each result once.
 class ScreenReaderText {
   public:
-    void follow(const app::Converter& converter, const console::web::WebConsole& con) {
+    void follow(const app::Form& form, const console::web::WebConsole& con) {
         if (shown_version_ != con.screen().version()) {
             shown_version_ = con.screen().version();
-            std::string text = screen_text(converter, con);
+            std::string text = readable_text(form, con);
             if (text != shown_) {
                 shown_ = std::move(text);
                 page_show_text(shown_.c_str());
             }
         }
-        if (converter.results_shown() != announced_) {
-            announced_ = converter.results_shown();
-            page_announce(converter.last_result().c_str());
+        if (form.results_shown() != announced_) {
+            announced_ = form.results_shown();
+            page_announce(form.last_result().c_str());
         }
     }
 
@@ -95,12 +95,12 @@ int main() {
     auto con = std::make_unique<console::web::WebConsole>();
     const std::string name(ticker::message_file_name);
     con->provide_file(name, fetch_message_file(name));
-    app::Converter converter(*con, app::version);
+    app::Form form(*con, app::version);
     ScreenReaderText text;
-    converter.start();
+    form.start();
     do {
-        text.follow(converter, *con);
-    } while (converter.poll_once());
-    text.follow(converter, *con);
+        text.follow(form, *con);
+    } while (form.poll_once());
+    text.follow(form, *con);
     return 0;
 }
