@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/font.hpp"
 
-#include "console/font_data.hpp"
+#include "console/detail/font_data.hpp"
 
 namespace console::font {
 

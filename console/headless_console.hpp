@@ -4,8 +4,8 @@
 // A console without a user: keys come from a script, time from a fake clock, tones are
 // recorded, and the screen can be dumped as text or written as a PNG. For tests and tools.
 
-#include "console/model_console.hpp"
-#include "console/poll_schedule.hpp"
+#include "console/detail/model_console.hpp"
+#include "console/detail/poll_schedule.hpp"
 #include "console/tones.hpp"
 
 #include <deque>

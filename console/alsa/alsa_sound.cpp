@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/alsa/alsa_sound.hpp"
 
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 
 #include <alsa/asoundlib.h>
 #include <cerrno>

@@ -10,7 +10,7 @@
 // stopped again once it has played all that was written. The libasound types stay in the .cpp
 // file.
 
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/pulse/pulse_sound.hpp"
 
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -11,7 +11,7 @@
 // again once the server has played all that was written. The libpulse types stay in the .cpp
 // file.
 
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 
 #include <memory>
 

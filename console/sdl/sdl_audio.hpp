@@ -5,7 +5,7 @@
 // the tone queue runs on, so that play_tone's waiting follows what the device has played, not
 // what the wall clock says. Used by every backend; SDL's types stay in the .cpp file.
 
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 #include "console/tones.hpp"
 
 #include <cstdint>

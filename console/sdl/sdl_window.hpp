@@ -4,8 +4,8 @@
 // The window backend: the screen model shown in a desktop window through SDL, keys read from
 // its events. SDL's types stay in the .cpp file.
 
-#include "console/model_console.hpp"
-#include "console/poll_schedule.hpp"
+#include "console/detail/model_console.hpp"
+#include "console/detail/poll_schedule.hpp"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 // The console in a text terminal (ncursesw): the screen model's text grid drawn cell by cell in
 // the terminal's colours, keys read from the terminal, the terminal put back on every way out.
 
-#include "console/model_console.hpp"
-#include "console/poll_schedule.hpp"
+#include "console/detail/model_console.hpp"
+#include "console/detail/poll_schedule.hpp"
 #include "console/terminal/terminal_mapping.hpp"
 #include "console/tones.hpp"
 

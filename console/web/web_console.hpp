@@ -5,8 +5,8 @@
 // keydown events and its on-screen keypad, tones through Web Audio. Every wait yields to the
 // browser (Asyncify), so the page never blocks; polls are counted against the tone clock.
 
-#include "console/model_console.hpp"
-#include "console/poll_schedule.hpp"
+#include "console/detail/model_console.hpp"
+#include "console/detail/poll_schedule.hpp"
 #include "console/tones.hpp"
 
 #include <array>

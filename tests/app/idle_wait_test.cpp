@@ -6,8 +6,8 @@
 // its exact pace, keys are answered when they come, and an idle program wakes once a step.
 
 #include "app/form.hpp"
-#include "console/model_console.hpp"
-#include "console/poll_schedule.hpp"
+#include "console/detail/model_console.hpp"
+#include "console/detail/poll_schedule.hpp"
 
 #include <chrono>
 #include <deque>

@@ -6,7 +6,7 @@
 
 #include "app/form.hpp"
 #include "app/sound.hpp"
-#include "console/model_console.hpp"
+#include "console/detail/model_console.hpp"
 #include "console/screen.hpp"
 
 #include <deque>

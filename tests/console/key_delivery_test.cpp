@@ -4,7 +4,7 @@
 // terminal's character, through the console's Caps Lock. With it on, a letter is upper case with
 // Shift or without, as the form accepts only upper-case hex letters.
 
-#include "console/model_console.hpp"
+#include "console/detail/model_console.hpp"
 #include "console/sdl/sdl_keys.hpp"
 #include "console/terminal/terminal_mapping.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "console/alsa/alsa_sound.hpp"
 #include "console/pulse/pulse_sound.hpp"
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 #include "kept_tones.hpp"
 #include "pulse_server.hpp"
 #include "support/temp_dir.hpp"

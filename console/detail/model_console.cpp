@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/model_console.hpp"
+#include "console/detail/model_console.hpp"
 
 #include <array>
 #include <cerrno>

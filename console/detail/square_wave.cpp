@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/square_wave.hpp"
+#include "console/detail/square_wave.hpp"
 
 #include <algorithm>
 

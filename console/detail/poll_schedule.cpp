@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/poll_schedule.hpp"
+#include "console/detail/poll_schedule.hpp"
 
 #include <algorithm>
 
