@@ -3,8 +3,8 @@
 // One identifier's whole record as esnconv makes it: the text read, the identifier parsed, and its
 // record written in each format, into a buffer that is emptied as esnconv's blocks are.
 #include "esn/ids.hpp"
-#include "output.hpp"
-#include "records.hpp"
+#include "esnconv/output.hpp"
+#include "esnconv/records.hpp"
 
 #include <benchmark/benchmark.h>
 #include <string_view>
