@@ -19,6 +19,13 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<pv_record>);
 
+template <std::size_t N>
+constexpr std::size_t capacity(const esn::FixedText<N>*) {
+    return N;
+}
+// Every reason the layer gives fits a record whole, with its null.
+static_assert(capacity(static_cast<const esn::ErrorText*>(nullptr)) < PV_ERROR_SIZE);
+
 constexpr std::string_view pseudo_note = "pseudo-ESN, not unique";
 // What a too long input keeps, as esnconv echoes of a line too long.
 constexpr std::size_t kept_of_too_long = 64;
@@ -122,6 +129,8 @@ pv_kind kind_of(esn::Given given) {
         return PV_KIND_IMEI;
     case esn::Given::imeisv:
         return PV_KIND_IMEISV;
+    case esn::Given::eid:
+        return PV_KIND_EID;
     }
     return PV_KIND_ERROR;
 }
@@ -296,6 +305,10 @@ PV_EXPORT int pv_convert(const char* text, size_t length, pv_record* record) {
         }
     } else if (const auto* meid = std::get_if<esn::Meid>(&reading.id)) {
         fill_meid(*record, reading, *meid);
+    } else if (const auto* eid = std::get_if<esn::Eid>(&reading.id)) {
+        record->members |= PV_HAS_EID;
+        eid->put_number(record->eid.number);
+        esn::detail::put_decimal<2>(record->eid.check_digits, eid->check_digits());
     }
     return PV_OK;
 }
