@@ -499,6 +499,9 @@ TEST(Esnconv, CellsThatASpreadsheetWouldRunAreText) {
               "'@SUM(1+1)\t\t\t\t\t\t\t\t\t\t\t\\\"@\\\" is not a hex digit"},
              {"-82BC614E", "\"'-82BC614E\",,,,,,,,,,,\"\"\"-\"\" is not a hex digit\"",
               "'-82BC614E\t\t\t\t\t\t\t\t\t\t\t\\\"-\\\" is not a hex digit"},
+             // Blanks first: a spreadsheet that trims them still runs what follows.
+             {"  =1+1", "\"'  =1+1\",,,,,,,,,,,\"\"\"=\"\" is not a hex digit\"",
+              "'  =1+1\t\t\t\t\t\t\t\t\t\t\t\\\"=\\\" is not a hex digit"},
              {"x\x1B]0;PWNED\a",
               "\"x\\x1B]0;PWNED\\x07\",,,,,,,,,,,\"\"\"x\"\" is not a decimal digit\"",
               "x\\x1B]0;PWNED\\x07\t\t\t\t\t\t\t\t\t\t\t\\\"x\\\" is not a decimal digit"},

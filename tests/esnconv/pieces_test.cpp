@@ -66,6 +66,24 @@ TEST(Escaping, EachFormatQuotesWhatItMust) {
              {"\xC3\xA9", "\\xC3\\xA9", "\"\xC3\xA9\"", "\"\xC3\xA9\""},
              {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\\xE2\\x82\\xAC\\xF0\\x9F\\x98\\x80",
               "\"\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\"\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+             // C1 controls and bidirectional controls are UTF-8 but escaped as control bytes.
+             {"\xC2\x9B"
+              "31m\xC2\x85",
+              "\\xC2\\x9B31m\\xC2\\x85", "\"\\u009B31m\\u0085\"", "\"\\u009b31m\\u0085\""},
+             {"\xC2\x80\xC2\x9F\xC2\xA0", "\\xC2\\x80\\xC2\\x9F\\xC2\\xA0",
+              "\"\\u0080\\u009F\xC2\xA0\"", "\"\\u0080\\u009f\xC2\xA0\""},
+             {"a\xE2\x80\xAE"
+              "cod.exe",
+              "a\\xE2\\x80\\xAEcod.exe", "\"a\\u202Ecod.exe\"", "\"a\\u202ecod.exe\""},
+             {"\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C\xE2\x80\xA9",
+              "\\xE2\\x80\\xAA\\xE2\\x81\\xA6\\xE2\\x81\\xA9\\xE2\\x80\\x8F\\xD8\\x9C\\xE2\\x80\\xA"
+              "9",
+              "\"\\u202A\\u2066\\u2069\\u200F\\u061C\xE2\x80\xA9\"",
+              "\"\\u202a\\u2066\\u2069\\u200f\\u061c\xE2\x80\xA9\""},
+             {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xAA",
+              "\\xE2\\x80\\xA9\\xE2\\x80\\xAF\\xE2\\x81\\xAA",
+              "\"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xAA\"",
+              "\"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xAA\""},
              {"\xFF", "\\xFF", "\"\\xFF\"", "\"\\ufffd\""},
              {"\xC3", "\\xC3", "\"\\xC3\"", "\"\\ufffd\""},
              {"\xC0\xAF", "\\xC0\\xAF", "\"\\xC0\\xAF\"", "\"\\ufffd\\ufffd\""}, // overlong
@@ -87,6 +105,53 @@ TEST(Escaping, EachFormatQuotesWhatItMust) {
         EXPECT_EQ(written([&](auto& out) { esnconv::append_json_string(out, row.input); }),
                   row.json)
             << label;
+    }
+}
+
+// A spreadsheet that trims blanks before it reads a cell runs a formula after them, and some take
+// the full-width signs for the ASCII ones: such cells are made text too, in CSV and TSV alike.
+TEST(Escaping, CellsThatASpreadsheetRunsOnceTrimmedAreText) {
+    struct Row {
+        std::string_view input;
+        bool made_text;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"=1+1", true},
+             {"  =CONCATENATE(\"a\",\"b\")", true},
+             {" \t+1", true},
+             {"\xC2\xA0-1", true},                      // no-break space
+             {"\xE2\x80\x83\xE3\x80\x80@SUM(1)", true}, // em space, ideographic space
+             {"\xE2\x80\xAF\xE2\x81\x9F=1", true},      // narrow no-break, medium mathematical
+             {"\xEF\xBB\xBF=1", true},                  // a byte-order mark
+             {"\xE2\x80\x8B=1", true},                  // zero width space
+             {"\xEF\xBC\x9D"
+              "1+1",
+              true}, // full-width =
+             {"\xEF\xBC\x8B"
+              "1",
+              true}, // full-width +
+             {"\xEF\xBC\x8D"
+              "1",
+              true},                         // full-width -
+             {"  \xEF\xBC\xA0SUM(1)", true}, // full-width @ after spaces
+             {"82BC614E", false},
+             {"  82BC614E", false},
+             {"\xC2\xA0"
+              "82BC614E=",
+              false}, // a sign later on runs nothing
+             {"a=1", false},
+             {"\xEF\xBC\x9E"
+              "1",
+              false},           // full-width >, not a formula
+             {"\xFF=1", false}, // not UTF-8: no spreadsheet trims it
+             {"   ", false},
+         }) {
+        const std::string csv =
+            written([&](auto& out) { esnconv::append_csv_field(out, row.input); });
+        const std::string tsv =
+            written([&](auto& out) { esnconv::append_tsv_field(out, row.input); });
+        EXPECT_EQ(csv.starts_with("\"'"), row.made_text) << row.input << ": " << csv;
+        EXPECT_EQ(tsv.starts_with("'"), row.made_text) << row.input << ": " << tsv;
     }
 }
 

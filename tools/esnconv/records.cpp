@@ -129,8 +129,76 @@ constexpr std::array<bool, 256> formula_starts = [] {
     return starts;
 }();
 
-bool is_formula_start(char c) {
-    return formula_starts[static_cast<unsigned char>(c)];
+// The code point of the UTF-8 sequence of length bytes at the start of text.
+char32_t code_point(std::string_view text, std::size_t length) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(text[i]) & 0xFF; };
+    constexpr std::array<char32_t, 5> lead_bits{0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = byte(0) & lead_bits[length];
+    for (std::size_t i = 1; i < length; ++i) {
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    return point;
+}
+
+// Blanks that a spreadsheet may trim before it reads a cell: the Unicode spaces and the
+// byte-order mark (ASCII spaces and tabs are checked before this).
+bool is_wide_blank(char32_t c) {
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// The full-width forms of = + - @, which some spreadsheets read as the ASCII ones.
+bool is_wide_formula_start(char32_t c) {
+    return c == 0xFF1D || c == 0xFF0B || c == 0xFF0D || c == 0xFF20;
+}
+
+// Whether a spreadsheet would take text for a formula: at its start (a tab or a carriage return
+// there among the signs), or once it has trimmed the blanks before it.
+bool starts_formula(std::string_view text) {
+    if (text.empty() || formula_starts[static_cast<unsigned char>(text.front())]) {
+        return !text.empty();
+    }
+    while (!text.empty()) {
+        const char c = text.front();
+        if (c == '=' || c == '+' || c == '-' || c == '@') {
+            return true;
+        }
+        if (c == ' ' || c == '\t') {
+            text.remove_prefix(1);
+            continue;
+        }
+        const std::size_t length = utf8_sequence(text);
+        if (length == 0) {
+            return false;
+        }
+        const char32_t point = code_point(text, length);
+        if (is_wide_formula_start(point)) {
+            return true;
+        }
+        if (!is_wide_blank(point)) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return false;
+}
+
+// Valid UTF-8 that controls a terminal or reorders what is shown around it: the C1 controls and
+// the bidirectional marks, embeddings, overrides and isolates. Written as escapes in every format.
+bool is_hidden_control(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A code point below U+10000 as \uXXXX, in the digits given.
+void append_u_escape(OutputBuffer& out, char32_t c, std::string_view digits) {
+    const std::array<char, 6> escape{'\\',
+                                     'u',
+                                     digits[(c >> 12) & 0xF],
+                                     digits[(c >> 8) & 0xF],
+                                     digits[(c >> 4) & 0xF],
+                                     digits[c & 0xF]};
+    out.append(std::string_view(escape.data(), escape.size()));
 }
 
 // The text of a CSV or TSV cell: valid UTF-8 as it is, control bytes, backslashes and other bytes
@@ -151,7 +219,11 @@ void append_cell_text(OutputBuffer& out, std::string_view text) {
         if (text.front() == '"') {
             out.append(Tsv ? "\\\"" : "\"\"");
         } else if (const std::size_t length = utf8_sequence(text); length > 0) {
-            out.append(text.substr(0, length));
+            if (const char32_t point = code_point(text, length); is_hidden_control(point)) {
+                append_u_escape(out, point, "0123456789ABCDEF");
+            } else {
+                out.append(text.substr(0, length));
+            }
             used = length;
         } else {
             append_escaped(out, text.substr(0, 1));
@@ -164,7 +236,7 @@ void append_cell_text(OutputBuffer& out, std::string_view text) {
 
 void append_csv_field(OutputBuffer& out, std::string_view text) {
     out.push_back('"');
-    if (!text.empty() && is_formula_start(text.front())) {
+    if (starts_formula(text)) {
         out.push_back('\'');
     }
     append_cell_text<false>(out, text);
@@ -172,7 +244,7 @@ void append_csv_field(OutputBuffer& out, std::string_view text) {
 }
 
 void append_tsv_field(OutputBuffer& out, std::string_view text) {
-    if (!text.empty() && is_formula_start(text.front())) {
+    if (starts_formula(text)) {
         out.push_back('\'');
     }
     append_cell_text<true>(out, text);
@@ -204,7 +276,11 @@ void append_json_string(OutputBuffer& out, std::string_view text) {
                 '\\', 'u', '0', '0', hex_chars[byte >> 4], hex_chars[byte & 0xF]};
             out.append(std::string_view(escape.data(), escape.size()));
         } else if (const std::size_t length = utf8_sequence(text); length > 0) {
-            out.append(text.substr(0, length));
+            if (const char32_t point = code_point(text, length); is_hidden_control(point)) {
+                append_u_escape(out, point, hex_chars);
+            } else {
+                out.append(text.substr(0, length));
+            }
             used = length;
         } else {
             out.append("\\ufffd");
@@ -609,7 +685,7 @@ char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, boo
                               Escape escape) {
     // In a spreadsheet's formats, input that would be taken for a formula goes through escape too.
     if (input.size() <= plain_input_max && is_plain(input) &&
-        (!spreadsheet || (!input.empty() && !is_formula_start(input.front())))) {
+        (!spreadsheet || (!input.empty() && !starts_formula(input)))) {
         if (quoted) {
             *at++ = '"';
         }
