@@ -49,8 +49,8 @@ class Console {
     virtual void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) = 0;
     // Cells that the program will draw in later: a console that shows only the used part of the
     // screen (a terminal smaller than the grid) makes room for them from the start. Until the
-    // mode changes.
-    virtual void reserve_area(CellArea /*area*/) {}
+    // mode changes. A console that shows the whole grid has nothing to do.
+    virtual void reserve_area(CellArea area) = 0;
     // Waits for a key, at most until max_polls (1 or more) keyboard polls of a millisecond each
     // have passed, and returns what came with the number of polls that passed, 1 to max_polls
     // (a key that is waiting returns at once, as one poll). The key is empty when none came, one
@@ -68,14 +68,12 @@ class Console {
     virtual void end_program() = 0;
     // The characters shown from a cell on along its row (code page 437), at most to the row's
     // end; nothing from a console that cannot read its screen back.
-    [[nodiscard]] virtual std::string screen_text(Cell /*from*/, int /*length*/) const {
-        return {};
-    }
+    [[nodiscard]] virtual std::string screen_text(Cell from, int length) const = 0;
     // The desktop's clipboard, where the console has one, with text in code page 437 (what the
     // code page lacks is left out when pasting). Without one, copying does nothing and pasting
     // finds nothing.
-    virtual void copy_to_clipboard(std::string_view /*text*/) {}
-    [[nodiscard]] virtual std::string paste_from_clipboard() { return {}; }
+    virtual void copy_to_clipboard(std::string_view text) = 0;
+    [[nodiscard]] virtual std::string paste_from_clipboard() = 0;
     // Opens a regular file by name for reading; nothing when it cannot be opened or is not a
     // regular file (a folder, FIFO or device), so that reading can never hang.
     virtual std::unique_ptr<InputFile> open_file(const std::string& name) = 0;

@@ -46,6 +46,10 @@ class TerminalConsole final : public ModelConsole {
     // Gives the terminal back; in text mode the screen's text is then written to the normal
     // terminal, where it stays for the user.
     void end_program() override;
+    // The program cannot reach the desktop's clipboard through a terminal: copying does nothing
+    // and pasting finds nothing (the terminal's own paste arrives as typed keys).
+    void copy_to_clipboard(std::string_view /*text*/) override {}
+    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
 
   private:
     friend std::unique_ptr<ModelConsole> open_terminal_console(Clock&, AudioSink&, std::string&);

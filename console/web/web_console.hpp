@@ -66,6 +66,10 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     // start again.
     void end_program() override;
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
+    // The page leaves copying and pasting to the browser: the program's own do nothing and find
+    // nothing.
+    void copy_to_clipboard(std::string_view /*text*/) override {}
+    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
 
     // What a keypad button's click handler is given.
     struct PadKey {

@@ -486,6 +486,8 @@ class WaitingConsole final : public console::ModelConsole {
         budgets.push_back(max_polls);
         return console::Poll{{}, std::min(max_polls, per_wait_)};
     }
+    void copy_to_clipboard(std::string_view /*text*/) override {}
+    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
     std::vector<int> budgets;
 
   private:

@@ -59,6 +59,8 @@ class WaitingConsole final : private Parts, public console::ModelConsole {
         };
         return schedule_.poll(max_polls, read, wait);
     }
+    void copy_to_clipboard(std::string_view /*text*/) override {}
+    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
 
     console::FakeClock& fake_clock() { return clock; }
     int waits = 0;

@@ -63,6 +63,7 @@ class RecordingConsole final : public console::Console {
         events.push_back(std::move(event));
         target_.play_tone(freq_hz, length);
     }
+    void reserve_area(console::CellArea area) override { target_.reserve_area(area); }
     void caps_lock_on() override { target_.caps_lock_on(); }
     void end_program() override {
         record(Event::Kind::end);
@@ -70,6 +71,13 @@ class RecordingConsole final : public console::Console {
     }
     std::unique_ptr<console::InputFile> open_file(const std::string& name) override {
         return target_.open_file(name);
+    }
+    [[nodiscard]] std::string screen_text(console::Cell from, int length) const override {
+        return target_.screen_text(from, length);
+    }
+    void copy_to_clipboard(std::string_view text) override { target_.copy_to_clipboard(text); }
+    [[nodiscard]] std::string paste_from_clipboard() override {
+        return target_.paste_from_clipboard();
     }
 
     std::vector<Event> events;

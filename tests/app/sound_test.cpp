@@ -49,6 +49,8 @@ class SoundConsole final : public console::ModelConsole {
         keys.pop_front();
         return poll;
     }
+    void copy_to_clipboard(std::string_view /*text*/) override {}
+    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
     std::deque<std::string> keys;
 };
 

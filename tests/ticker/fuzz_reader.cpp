@@ -66,6 +66,7 @@ class CheckingConsole final : public console::Console {
         ++prints;
     }
     void draw_panel(console::Pixel, console::Pixel, int, int) override {}
+    void reserve_area(console::CellArea) override {}
     console::Poll poll_key(int) override { return {}; }
     void play_tone(int, double) override {}
     void caps_lock_on() override {}
@@ -73,6 +74,9 @@ class CheckingConsole final : public console::Console {
     std::unique_ptr<console::InputFile> open_file(const std::string&) override {
         return std::make_unique<BytesFile>(bytes_);
     }
+    [[nodiscard]] std::string screen_text(console::Cell, int) const override { return {}; }
+    void copy_to_clipboard(std::string_view) override {}
+    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
 
     [[nodiscard]] int color() const { return color_; }
     int prints = 0;
