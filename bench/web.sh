@@ -15,4 +15,6 @@ ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_WEB_PACKAGES[@]}"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)" >/dev/null
 # Debian's python3, which has Selenium.
-exec /usr/bin/python3 bench/web_bench.py build/web/site "$@"
+# The times and pictures come from the test site, whose program tells when it drew; the sizes are
+# the published site's.
+exec /usr/bin/python3 bench/web_bench.py build/web/test-site --sizes-of build/web/site "$@"

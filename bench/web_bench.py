@@ -5,7 +5,11 @@ of all its files gzipped, how soon after navigation the form is on the canvas (c
 cache off), and when a key's result reaches the canvas relative to the page's frames. Optionally
 saves a picture of the page. Prints the figures; asserts nothing.
 
-Usage: web_bench.py SITE_DIR [--loads N] [--keys N] [--picture PNG] [--phone-picture PNG]"""
+SITE_DIR is a test site: its program's test interface (Module.webTest) says when it drew. The
+sizes are those of its files in --sizes-of, the published site, when given.
+
+Usage: web_bench.py SITE_DIR [--sizes-of PUBLISHED_SITE_DIR] [--loads N] [--keys N]
+                    [--picture PNG] [--phone-picture PNG]"""
 
 import argparse
 import gzip
@@ -21,8 +25,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import browser  # noqa: E402
 
-READY = ("return typeof Module !== 'undefined' && Module.web !== undefined && "
-         "Module.web.formAt !== null && Module.web.waiting;")
+READY = browser.form_when("t.formAt !== null && t.waiting")
 
 # Keydowns (when made, and when this listener, after the page's, ran) and the canvas's drawings,
 # on the page's clock.
@@ -58,7 +61,7 @@ def measure_start_up(driver, url, loads):
         driver.get("about:blank")
         driver.get(url)
         wait(driver, READY)
-        times.append(driver.execute_script("return Module.web.formAt;"))
+        times.append(driver.execute_script("return Module.webTest.formAt;"))
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
     return times
 
@@ -69,10 +72,10 @@ def measure_keys(driver, url, keys):
     driver.execute_script(WATCH)
     latencies, next_frame = [], 0
     for i in range(keys):
-        draws = driver.execute_script("return Module.web.draws;")
+        draws = driver.execute_script("return Module.webTest.draws;")
         # A digit and its deletion: the row never fills, so no key waits for the tones.
         ActionChains(driver).send_keys("1" if i % 2 == 0 else "-").perform()
-        wait(driver, f"return Module.web.draws > {draws} && Module.web.waiting;")
+        wait(driver, browser.form_when(f"t.draws > {draws} && t.waiting"))
         (key_at, handled_at), draws = driver.execute_script(
             "return [bench.keys[bench.keys.length - 1], bench.draws];")
         # The key's own drawing, not a later step of the message line.
@@ -98,7 +101,7 @@ def take_picture(site, path, phone=False):
             driver.get(url)
             wait(driver, READY)
             ActionChains(driver).send_keys("\ue007" + "13012345678").perform()
-            wait(driver, "return Module.web.polls >= 2000 && Module.web.waiting;")
+            wait(driver, browser.form_when("t.polls >= 2000 && t.waiting"))
             driver.save_screenshot(path)
         finally:
             driver.quit()
@@ -107,6 +110,7 @@ def take_picture(site, path, phone=False):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
+    parser.add_argument("--sizes-of")
     parser.add_argument("--loads", type=int, default=20)
     parser.add_argument("--keys", type=int, default=40)
     parser.add_argument("--picture")
@@ -117,7 +121,7 @@ def main():
         driver = browser.start_chromium(profile)
         try:
             times = measure_start_up(driver, url, args.loads)
-            sizes = site_size(args.site, requested)
+            sizes = site_size(args.sizes_of or args.site, requested)
             latencies, next_frame = measure_keys(driver, url, args.keys)
             errors = browser.page_errors(driver)
         finally:

@@ -1,8 +1,24 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The web console's side in the page, linked into the program with --js-library. Its state lives
-// in Module.web, where the page's scripts and its tests read it: the tones scheduled on the
-// AudioContext, the polls counted, when the canvas was drawn.
+// in Module.web.
+//
+// The test interface. A program linked with -jsDPARVONITE_WEB_TEST_INTERFACE=1 (the test site's)
+// also keeps Module.webTest, which is what the browser tests and the benchmarks read of it; a
+// program linked with 0 (the site that is published) has none of it:
+//   pressed     keys that reached the program, counted when each arrives
+//   waiting     true while the program waits for a key, with every key so far taken
+//   polls       the keyboard polls the program has counted, since startedAt
+//   startedAt   when the polls began to be counted, on clock()
+//   clock()     the tone clock, in seconds: the AudioContext's while it runs, else the page's
+//   audio       the page's AudioContext, null until a user's gesture has made one
+//   lead        how long after it was queued a tone starts on the context's clock, in seconds
+//   tones       the last 1000 tones scheduled on the context, oldest first: {freq, type, gain,
+//               start, stop (the context's clock), queueStart, queueStop (the tone queue's),
+//               scheduledAt (the context's clock when it was scheduled)}
+//   draws       how often the canvas was drawn; formAt and lastDrawAt: when it was drawn first
+//               and last, on performance.now()
+//   ended       true once the program has ended
 
 mergeInto(LibraryManager.library, {
   web_console_init: function () {
@@ -14,16 +30,9 @@ mergeInto(LibraryManager.library, {
       last: 0,
       // Tones start this far after they were queued, so that none is scheduled in the past.
       lead: 0.02,
-      tones: [],
       lastStop: 0, // where the last scheduled tone ends
       playing: new Set(),
       wake: null,
-      waiting: false,
-      polls: 0,
-      pressed: 0,
-      draws: 0,
-      formAt: null,
-      lastDrawAt: null,
       ended: false,
       audioPending: false
     };
@@ -84,7 +93,26 @@ mergeInto(LibraryManager.library, {
       }
       return w.last;
     };
-    w.startedAt = w.now(); // where the keyboard polls begin to be counted
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+    Module.webTest = {
+      pressed: 0,
+      waiting: false,
+      polls: 0,
+      startedAt: w.now(),
+      clock: w.now,
+      get audio() {
+        return w.audio;
+      },
+      lead: w.lead,
+      tones: [],
+      draws: 0,
+      formAt: null,
+      lastDrawAt: null,
+      get ended() {
+        return w.ended;
+      }
+    };
+#endif
   },
 
   web_console_now: function () {
@@ -125,10 +153,12 @@ mergeInto(LibraryManager.library, {
       w.playing.delete(osc);
       osc.disconnect();
     };
-    if (w.tones.length >= 1000) {
-      w.tones.shift();
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+    const tones = Module.webTest.tones;
+    if (tones.length >= 1000) {
+      tones.shift();
     }
-    w.tones.push({
+    tones.push({
       freq: freq_hz,
       type: osc.type,
       gain: w.gain.gain.value,
@@ -138,6 +168,7 @@ mergeInto(LibraryManager.library, {
       queueStop: stop_s,
       scheduledAt: at
     });
+#endif
   },
 
   web_console_stop_tones: function () {
@@ -167,25 +198,34 @@ mergeInto(LibraryManager.library, {
         w.wake = function () {
           clearTimeout(timer);
           w.wake = null;
-          w.waiting = false;
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+          Module.webTest.waiting = false;
+#endif
           resolve();
         };
-        w.waiting = for_key !== 0;
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+        Module.webTest.waiting = for_key !== 0;
+#endif
       });
     });
   },
 
   web_console_wake: function () {
     const w = Module.web;
-    w.pressed += 1;
-    w.waiting = false;
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+    Module.webTest.pressed += 1;
+    Module.webTest.waiting = false;
+#endif
     if (w.wake) {
       w.wake(); // the waiting program resumes after this handler, never inside it
     }
   },
 
+  // Only the test interface counts them.
   web_console_count_polls: function (polls) {
-    Module.web.polls += polls;
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+    Module.webTest.polls += polls;
+#endif
   },
 
   // Whether a keydown belongs to the form: only while the page itself or the form's canvas has
@@ -210,11 +250,14 @@ mergeInto(LibraryManager.library, {
       w.context2d.fillStyle = '#000';
       w.context2d.fillRect(0, height_px, w.canvas.width, w.canvas.height - height_px);
     }
-    w.draws += 1;
-    w.lastDrawAt = performance.now();
-    if (w.formAt === null) {
-      w.formAt = w.lastDrawAt;
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+    const test = Module.webTest;
+    test.draws += 1;
+    test.lastDrawAt = performance.now();
+    if (test.formAt === null) {
+      test.formAt = test.lastDrawAt;
     }
+#endif
   },
 
   web_console_finished: function () {

@@ -46,7 +46,7 @@ class Accessibility(browser.BrowserTest):
         self.wait_form(20)
         self.assert_no_violation("after BAD ESN!")
         ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
-        self.wait_for("return Module.web.ended === true;", "the farewell")
+        self.wait_for(browser.form_when("t.ended"), "the farewell")
         self.assert_no_violation("after Esc")
 
     def test_identifier_page(self):

@@ -18,6 +18,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -131,10 +132,17 @@ DOWNLOADS_READY = ("return ['download-csv', 'download-json'].every("
                    "(id) => document.getElementById(id).href !== '');")
 
 
+def form_when(condition):
+    """A script true once the form page's program runs and condition, JavaScript over t (the
+    program's test interface, Module.webTest: see console/web/web_console.js), holds. Only the
+    test site's program has that interface."""
+    return ("const t = typeof Module === 'undefined' ? undefined : Module.webTest;"
+            f"return t !== undefined && ({condition});")
+
+
 def form_idle(pressed):
     """A script true once the form page's program has taken pressed keys and waits for the next."""
-    return ("return typeof Module !== 'undefined' && Module.web !== undefined && "
-            f"Module.web.pressed === {pressed} && Module.web.waiting;")
+    return form_when(f"t.pressed === {pressed} && t.waiting")
 
 
 class BrowserTest(unittest.TestCase):
@@ -198,6 +206,12 @@ class BrowserTest(unittest.TestCase):
     def wait_form(self, pressed=0):
         """Until the form page's program has taken pressed keys and waits for the next."""
         self.wait_for(form_idle(pressed), f"the form to take {pressed} keys and wait")
+
+    def start_sound(self):
+        """A click on the form, the gesture that lets the page's AudioContext run."""
+        self.driver.find_element(By.ID, "screen").click()
+        self.wait_for(form_when("t.audio !== null && t.audio.state === 'running'"),
+                      "the AudioContext to run")
 
     def open_identifiers(self, metrics=None):
         """Loads the identifier page, on an emulated device when metrics are given, and waits until

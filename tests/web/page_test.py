@@ -8,9 +8,14 @@ legibly on phones and whole on a large monitor; keys reach the form only from th
 the accessibility tree holds the screen's text and announces each result once; the page runs
 under its Content-Security-Policy.
 
-Usage: page_test.py SITE_DIR SCREENSHOT_TOOL (run by CTest under Debian's /usr/bin/python3)."""
+The published site, which leaves the program's test interface out, differs only in the program's
+script (and the service worker's list of files), and runs.
+
+Usage: page_test.py TEST_SITE_DIR SCREENSHOT_TOOL PUBLISHED_SITE_DIR (run by CTest under Debian's
+/usr/bin/python3)."""
 
 import base64
+import filecmp
 import os
 import shutil
 import subprocess
@@ -64,7 +69,7 @@ let text = '';
 for (let i = 0; i < rgb.length; i += 0x8000) {
   text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
 }
-const w = Module.web;
+const w = Module.webTest;
 return {rgb: btoa(text), width: canvas.width, height: canvas.height, polls: w.polls,
         tones: w.tones, lead: w.lead, ended: w.ended};
 """
@@ -120,12 +125,6 @@ class PageTest(browser.BrowserTest):
                 actions.send_keys(ch)
         actions.perform()
 
-    def start_sound(self):
-        """A click, the gesture that lets the page's AudioContext run."""
-        self.driver.find_element(By.ID, "screen").click()
-        self.wait_for("return Module.web.audio !== null && Module.web.audio.state === 'running';",
-                      "the AudioContext to run")
-
     def assert_screen(self, words, keys, cwd=None):
         """The canvas equals the headless console's screen after the same keys and polls."""
         page = self.driver.execute_script(READ_PAGE)
@@ -175,7 +174,7 @@ class PageTest(browser.BrowserTest):
         self.assertLess(page["polls"], POLLS_PER_STEP * 100)  # a sanity bound on the counter
         self.assertIn("/kesmit", self.requests)
         self.assertNotIn("/favicon.ico", self.requests)  # the page declares its icon
-        self.assertIsNotNone(self.driver.execute_script("return Module.web.formAt;"))
+        self.assertIsNotNone(self.driver.execute_script("return Module.webTest.formAt;"))
 
     def test_hex_entry_screen_and_tones(self):
         self.start_sound()
@@ -203,7 +202,7 @@ class PageTest(browser.BrowserTest):
 
     def test_message_line_steps_with_the_served_file(self):
         for step in (1, 2):
-            self.wait_for(f"return Module.web.polls >= {step * POLLS_PER_STEP};",
+            self.wait_for(browser.form_when(f"t.polls >= {step * POLLS_PER_STEP}"),
                           f"message step {step}")
             _, shown, _ = self.assert_screen([], 0)
             with tempfile.TemporaryDirectory() as empty:
@@ -212,7 +211,7 @@ class PageTest(browser.BrowserTest):
         # A poll a millisecond on the page's own clock, counted when each wait ends (at most one
         # step's worth of polls later).
         polls, elapsed_ms = self.driver.execute_script(
-            "return [Module.web.polls, (Module.web.now() - Module.web.startedAt) * 1000];")
+            "const t = Module.webTest; return [t.polls, (t.clock() - t.startedAt) * 1000];")
         self.assertLessEqual(polls, elapsed_ms + 1)
         self.assertGreaterEqual(polls, elapsed_ms - POLLS_PER_STEP - 1)
 
@@ -282,15 +281,36 @@ class PageTest(browser.BrowserTest):
         page, _, recorded = self.assert_screen(["5"], 1)
         self.assertEqual([r[0] for r in recorded], [875])
         self.assertEqual(page["tones"], [])
-        self.assertIsNone(self.driver.execute_script("return Module.web.audio;"))
+        self.assertIsNone(self.driver.execute_script("return Module.webTest.audio;"))
+
+    def test_the_published_site_has_no_test_interface(self):
+        published = self.tools["published_site"]
+        # The same files, but for the program's script and the worker that lists the files.
+        tested = {os.path.relpath(os.path.join(folder, name), self.site_dir)
+                  for folder, _, names in os.walk(self.site_dir) for name in names}
+        shipped = {os.path.relpath(os.path.join(folder, name), published)
+                   for folder, _, names in os.walk(published) for name in names}
+        self.assertEqual(shipped, tested)
+        _, differ, errors = filecmp.cmpfiles(published, self.site_dir, sorted(shipped),
+                                             shallow=False)
+        self.assertEqual((sorted(differ), errors), (["parvonite.js", "service-worker.js"], []))
+        # It runs without it, and takes keys.
+        with browser.Site(published) as host:
+            self.driver.get(host.base)
+            self.assertEqual(self.driver.execute_script(
+                "return [typeof Module.web, typeof Module.webTest];"), ["object", "undefined"])
+            self.wait_for("return document.getElementById('screen-text').textContent"
+                          ".includes('HEX ESN:00000000');", "the published form to run")
+            self.type_keys("82BC614E")
+            self.wait_for("return document.getElementById('screen-text').textContent"
+                          ".includes('AMPS ESN:130/12345678');", "the published form to convert")
 
     def test_without_a_message_file_the_built_in_messages_show(self):
         bare = os.path.join(self.tmp, "bare")
         shutil.copytree(self.site_dir, bare, ignore=shutil.ignore_patterns("kesmit"))
         with browser.Site(bare) as host:
             self.driver.get(host.base)
-            self.wait_for(f"return typeof Module !== 'undefined' && Module.web !== undefined && "
-                          f"Module.web.polls >= {POLLS_PER_STEP};", "the first message")
+            self.wait_for(browser.form_when(f"t.polls >= {POLLS_PER_STEP}"), "the first message")
             with tempfile.TemporaryDirectory() as empty:
                 self.assert_screen([], 0, cwd=empty)
             # The browser reports the missing file; the page itself logs nothing.
@@ -315,7 +335,7 @@ class PageTest(browser.BrowserTest):
         again = self.driver.find_element(By.ID, "again")
         self.assertFalse(again.is_displayed())
         self.type_keys("\ue00c")  # Esc
-        self.wait_for("return Module.web.ended;", "the program to end")
+        self.wait_for(browser.form_when("t.ended"), "the program to end")
         page, _, _ = self.assert_screen(["{esc}"], 1)
         self.assertTrue(page["ended"])
         self.assertFalse(self.driver.find_element(By.ID, "keypad").is_displayed())
@@ -324,8 +344,7 @@ class PageTest(browser.BrowserTest):
         self.assertTrue(again.is_displayed())
         self.assertEqual(again.text, "Start again")
         again.click()
-        self.wait_for("return typeof Module !== 'undefined' && Module.web !== undefined && "
-                      "!Module.web.ended && Module.web.waiting;", "the page to start again")
+        self.wait_for(browser.form_when("!t.ended && t.waiting"), "the page to start again")
         self.assert_screen([], 0)
 
     def focus(self, element_id):
@@ -422,7 +441,7 @@ class PageTest(browser.BrowserTest):
         self.assertEqual(said, "")
         self.assertFalse(any("needs a browser" in n["text"] for n in tree), "fallback text")
         # The message line follows the screen, in the page's characters.
-        self.wait_for(f"return Module.web.polls >= {POLLS_PER_STEP};", "the first message")
+        self.wait_for(browser.form_when(f"t.polls >= {POLLS_PER_STEP}"), "the first message")
         _, lines, _, _ = self.screen_reader_view()
         self.assertEqual(lines[3:], ["First message from the served file: \u00a35"])
 
@@ -445,7 +464,7 @@ class PageTest(browser.BrowserTest):
                              "one announcement a result, none a key")
 
         # Message steps announce nothing.
-        self.wait_for(f"return Module.web.polls >= {2 * POLLS_PER_STEP};", "the second message")
+        self.wait_for(browser.form_when(f"t.polls >= {2 * POLLS_PER_STEP}"), "the second message")
         _, lines, said, _ = self.screen_reader_view()
         self.assertEqual(lines[3], "Second, with a comma")
         self.assertEqual(said, "BAD ESN!")
@@ -495,4 +514,4 @@ class PageTest(browser.BrowserTest):
 
 
 if __name__ == "__main__":
-    browser.main("index.html", "screenshot")
+    browser.main("index.html", "screenshot", "published_site")

@@ -14,7 +14,6 @@ clock and scheduling the tone.
 Usage: tone_stall_test.py SITE_DIR (run by CTest under Debian's /usr/bin/python3)."""
 
 from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
 
 import browser
 
@@ -93,16 +92,14 @@ class ToneStallTest(browser.BrowserTest):
 
     def wait_silent(self):
         """Until every tone the page started has ended on the context's clock."""
-        self.wait_for("const c = Module.web.audio; return window.toneLog.every("
+        self.wait_for("const c = Module.webTest.audio; return window.toneLog.every("
                       "t => t.stop !== null && t.stop < c.currentTime);", "the tones to end")
 
     def play_entry_with_a_stall(self):
         """The tones of an entry's last digit, with the page held after its key tone started."""
         self.driver.get(self.base)
         self.wait_form(0)
-        self.driver.find_element(By.ID, "screen").click()  # the gesture that lets sound run
-        self.wait_for("return Module.web.audio !== null && Module.web.audio.state === 'running';",
-                      "the AudioContext to run")
+        self.start_sound()
         ActionChains(self.driver).send_keys("82bc614").perform()
         self.wait_form(7)
         self.wait_silent()
