@@ -12,14 +12,28 @@ ensure_packages "${PARVONITE_BUILD_PACKAGES[@]}" "${PARVONITE_TEST_PACKAGES[@]}"
 ensure_commands "${PARVONITE_WEB_COMMANDS[@]}"
 
 jobs=$(nproc)
-# Every file says under which terms it may be used.
+# The project's files: git's list in a checkout (with files not yet committed), the release's own
+# list in an unpacked source release, never what builds leave beside them.
+project_files() {
+    if [ -e .git ]; then
+        git ls-files -z --cached --others --exclude-standard
+    else
+        tr '\n' '\0' <MANIFEST
+    fi | while IFS= read -r -d '' file; do if [ -e "${file}" ]; then printf '%s\0' "${file}"; fi; done
+}
+# Every file says under which terms it may be used. reuse reads git's list itself; a release's
+# files are linted in a copy of their own.
 echo "=== licences"
-reuse lint --quiet || { reuse lint | tail -n 20; exit 1; }
-# Every C and C++ file as clang-format writes it (.clang-format), files not yet committed too.
+lint_root=.
+if [ ! -e .git ]; then
+    lint_root=$(mktemp -d)
+    trap 'rm -rf "${lint_root}"' EXIT
+    project_files | tar --null -T - -cf - | tar -xf - -C "${lint_root}"
+fi
+reuse --root "${lint_root}" lint --quiet || { reuse --root "${lint_root}" lint | tail -n 20; exit 1; }
+# Every C and C++ file as clang-format writes it (.clang-format).
 echo "=== formatting"
-git ls-files -z --cached --others --exclude-standard -- '*.c' '*.h' '*.cpp' '*.hpp' |
-    while IFS= read -r -d '' file; do if [ -e "${file}" ]; then printf '%s\0' "${file}"; fi; done |
-    xargs -0 --no-run-if-empty clang-format --dry-run -Werror
+project_files | grep -zE '\.(c|h|cpp|hpp)$' | xargs -0 --no-run-if-empty clang-format --dry-run -Werror
 # The site first: the release build's browser tests run against it.
 echo "=== web build"
 cmake --preset web
@@ -28,6 +42,10 @@ for preset in release sanitize; do
     echo "=== ${preset} build"
     cmake --preset "${preset}"
     cmake --build --preset "${preset}" -j "${jobs}"
+    # The browser tests' own dependencies, from the npm registry: never part of the default build.
+    if [ "${preset}" = release ]; then
+        cmake --build --preset release --target browser_test_axe
+    fi
     echo "=== ${preset} tests"
     log="build/${preset}/ctest.log"
     ctest --preset "${preset}" -j "${jobs}" | tee "${log}"

@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Writes OUTPUT_DIR/NAME.tar.gz holding exactly the files that git tracks in SOURCE_DIR, under
-# NAME/, each with the last commit's time rather than the copy's.
+# NAME/, each with the last commit's time rather than the copy's, and their list, MANIFEST, one
+# name a line: an unpacked release has no git to tell its own files from what builds leave.
 #   cmake -DSOURCE_DIR=… -DOUTPUT_DIR=… -DNAME=parvonite-1.0.0 -P make_dist.cmake
 
 find_program(GIT git)
@@ -41,6 +42,9 @@ endforeach()
 if(missing)
     message(FATAL_ERROR "tracked files missing from the working tree:\n${missing}")
 endif()
+list(SORT files)
+list(JOIN files "\n" manifest)
+file(WRITE "${stage}/${NAME}/MANIFEST" "${manifest}\n")
 
 set(tarball "${OUTPUT_DIR}/${NAME}.tar.gz")
 execute_process(

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the source release into a fresh folder and checks that it holds exactly the files that
-# git tracks, under NAME/, with their executable bits.
+# git tracks, under NAME/, with their executable bits, and their list (MANIFEST).
 # -DSOURCE_DIR=… -DWORK_DIR=… -DNAME=parvonite-VERSION -DGIT=…
 cmake_policy(VERSION 3.25)
 
@@ -31,11 +31,16 @@ string(REGEX REPLACE "\n$" "" tracked "${tracked}")
 string(REPLACE "\n" ";" tracked "${tracked}")
 list(SORT packed)
 list(SORT tracked)
+list(REMOVE_ITEM packed MANIFEST)
+set(problems "")
+file(STRINGS "${WORK_DIR}/unpacked/${NAME}/MANIFEST" manifest)
+if(NOT manifest STREQUAL tracked)
+    string(APPEND problems "MANIFEST does not list the tracked files\n")
+endif()
 set(extra ${packed})
 list(REMOVE_ITEM extra ${tracked})
 set(lacking ${tracked})
 list(REMOVE_ITEM lacking ${packed})
-set(problems "")
 if(extra)
     string(APPEND problems "untracked files in the tarball: ${extra}\n")
 endif()

@@ -7,6 +7,9 @@ this test only; the site never ships it.
 
 Usage: axe_test.py SITE_DIR AXE_MIN_JS"""
 
+import os
+import sys
+
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
@@ -62,4 +65,9 @@ class Accessibility(browser.BrowserTest):
 
 
 if __name__ == "__main__":
+    # axe-core comes from the npm registry, so the default build leaves it out.
+    if len(sys.argv) > 2 and not os.path.isfile(sys.argv[2]):
+        print(f"skipped: no {sys.argv[2]}: axe-core is not installed "
+              "(cmake --build --preset release --target browser_test_axe)", flush=True)
+        sys.exit(browser.SKIP_CODE)
     browser.main("index.html", "axe")
