@@ -79,20 +79,46 @@ def page_errors(driver):
 
 class Site:
     """A copy's worth of control over how the site is served, as a context manager: every path
-    asked for is recorded, headers can be sent with every file (a host's policy), and the host
-    can be cut off, answering nothing, as with no network at all."""
+    asked for is recorded, headers can be sent with every file (a host's policy), the host can be
+    cut off, answering nothing, as with no network at all, and a path can be given an answer of
+    its own (answers: path -> function of the request handler), such as hold() or send()."""
 
     def __init__(self, site_dir, headers=None):
         self.site_dir = os.fspath(site_dir)
         self.headers = dict(headers or {})
         self.offline = False
+        self.answers = {}
         self.requests = []  # every path asked for while online
         self.refused = []   # and while offline
         self.base = None
         self._server = None
+        self._closing = threading.Event()
+
+    def hold(self, handler):
+        """An answer that never comes: the connection is taken and held open until the server
+        stops, as behind a weak signal or a stalled proxy."""
+        self._closing.wait()
+        handler.close_connection = True
+
+    @staticmethod
+    def send(status, headers=(), body=b"", delay_s=0.0):
+        """An answer of its own: status, headers and body, after delay_s."""
+        def answer(handler):
+            time.sleep(delay_s)
+            handler.send_response(status)
+            for name, value in headers:
+                handler.send_header(name, value)
+            handler.send_header("Content-Length", str(len(body)))
+            handler.end_headers()
+            try:
+                handler.wfile.write(body)
+            except OSError:
+                pass  # the browser has stopped reading, as it may
+        return answer
 
     def __enter__(self):
         site = self
+        self._closing.clear()
 
         class Handler(_QuietHandler):
             def do_GET(self):
@@ -101,6 +127,10 @@ class Site:
                     self.close_connection = True  # no answer: the browser sees a network error
                     return
                 site.requests.append(self.path)
+                answer = site.answers.get(self.path.split("?")[0])
+                if answer is not None:
+                    answer(self)
+                    return
                 super().do_GET()
 
             def end_headers(self):
@@ -115,6 +145,7 @@ class Site:
         return self
 
     def __exit__(self, *exc):
+        self._closing.set()
         self._server.shutdown()
         self._server.server_close()
 

@@ -1,9 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The site as an installed app in headless Chromium: after one visit both pages reload and run
-with the network cut off; the message file comes from the network first; a rebuilt site is taken
-whole on a later load, and a half-uploaded one not at all; Chromium finds the site installable;
-and both pages run under the policy that the hosting guide gives hosts as a header.
+with the network cut off; the message file comes from the network first, within a short time
+limit, and is kept only when it is one; a rebuilt site is taken whole on a later load, through
+the page's notice, and a half-uploaded one not at all; copies on one origin keep their own
+versions; Chromium finds the site installable; and both pages run under the policy that the
+hosting guide gives hosts as a header.
 
 Each test serves a copy of the site, which it may rebuild: the service worker is written again
 by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_TEMPLATE HOSTING_GUIDE"""
@@ -11,6 +13,7 @@ by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 
@@ -34,6 +37,26 @@ fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done('failed: ' + e)
 FETCH_STATUS = """
 const done = arguments[arguments.length - 1];
 fetch(arguments[0]).then((r) => done(r.status), (e) => done('failed: ' + e));
+"""
+NOTICE = """
+const notice = document.getElementById('new-version');
+return notice !== null && notice.getBoundingClientRect().height > 0 && notice.textContent;
+"""
+# How long the form waited for its message file, in ms: from the console's start, before the
+# file is asked for, to the form's first drawing.
+FORM_WAITED_MS = "return Module.web.formAt - Module.web.startedAt * 1000;"
+# The message file as the site's cache holds it, or null.
+KEPT_MESSAGES = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  for (const name of await caches.keys()) {
+    const kept = await (await caches.open(name)).match(new URL('kesmit', location.href).href);
+    if (kept) {
+      return (await kept.arrayBuffer()).byteLength;
+    }
+  }
+  return null;
+})().then(done, (e) => done(String(e)));
 """
 # What the rebuilt site changes, in two files that the page reads at once.
 BUILD_MARK = """
@@ -72,7 +95,7 @@ class OfflineSite(browser.BrowserTest):
         self.wait_running(page)
 
     def wait_running(self, page):
-        if page == "index.html":
+        if page.endswith("index.html"):
             self.wait_form(0)
         else:
             self.wait_for(browser.IDENTIFIERS_READY, f"{page} to run")
@@ -127,6 +150,8 @@ class OfflineSite(browser.BrowserTest):
         self.wait_form(0)
         # Nothing but the message file was even asked of the host, and that by the worker.
         self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
+        # A first install is no new version.
+        self.assertFalse(self.script("return document.getElementById('new-version') !== null;"))
 
     def test_form_page_visited_then_both_offline(self):
         self.check_offline_after_one_visit("index.html", "convert.html")
@@ -155,11 +180,122 @@ class OfflineSite(browser.BrowserTest):
         os.remove(os.path.join(self.site, "kesmit"))
         self.assertEqual(self.driver.execute_async_script(FETCH_STATUS, "kesmit"), 404)
         self.set_offline(True)
-        self.assertTrue(self.driver.execute_async_script(FETCH_TEXT, "kesmit")
-                        .startswith("failed: "))
+        self.assertEqual(self.driver.execute_async_script(FETCH_STATUS, "kesmit"), 504)
         # What the browser logged is the page's own fetches of the file that is no longer there.
         self.assertTrue(all("kesmit" in entry["message"]
                             for entry in browser.page_errors(self.driver)))
+
+    def test_a_host_that_never_answers_holds_the_form_back_only_briefly(self):
+        self.host.answers["/kesmit"] = self.host.hold
+        # The first visit: the page's own limit, then the built-in messages.
+        self.open("index.html")
+        self.assertLess(self.script(FORM_WAITED_MS), 2000 + 1000)
+        self.wait_active()  # installed without the file
+        self.assertIsNone(self.driver.execute_async_script(KEPT_MESSAGES))
+        # Once the host answers, its file is kept; held again, the kept one answers at once.
+        del self.host.answers["/kesmit"]
+        self.open("index.html")
+        self.wait_for(lambda: self.driver.execute_async_script(KEPT_MESSAGES), "the kept file")
+        self.host.answers["/kesmit"] = self.host.hold
+        for _ in range(2):
+            self.open("index.html")
+            self.assertLess(self.script(FORM_WAITED_MS), 1000)
+        with open(os.path.join(self.site_dir, "kesmit"), encoding="latin-1") as file:
+            self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"), file.read())
+
+    def test_a_slow_host_s_new_messages_show_from_the_next_load(self):
+        self.open("index.html")
+        self.wait_active()
+        self.wait_for(lambda: self.driver.execute_async_script(KEPT_MESSAGES), "the kept file")
+        with open(os.path.join(self.site_dir, "kesmit"), encoding="latin-1") as file:
+            shipped = file.read()
+        new = b"A slow host's message\r\n0\r\n"
+        self.host.answers["/kesmit"] = browser.Site.send(
+            200, [("Content-Type", "application/octet-stream")], new, delay_s=1.5)
+        self.open("index.html")
+        self.assertLess(self.script(FORM_WAITED_MS), 1000)
+        self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"), shipped)
+        self.wait_for(lambda: self.driver.execute_async_script(KEPT_MESSAGES) == len(new),
+                      "the slow answer to be kept")
+        self.assertEqual(self.driver.execute_async_script(FETCH_TEXT, "kesmit"), new.decode())
+
+    def test_only_a_message_file_is_kept_as_one(self):
+        # A second origin (localhost is not 127.0.0.1) that a redirect may point to.
+        elsewhere = browser.Site(self.site)
+        elsewhere.__enter__()
+        self.addCleanup(elsewhere.__exit__, None, None, None)
+        other_origin = elsewhere.base.replace("127.0.0.1", "localhost") + "kesmit"
+        big = {"sent": 0}
+
+        def too_large(handler):
+            """64 MiB of messages, sent for as long as the reader takes them."""
+            line = b"A message of a file much too large\r\n" * 1024
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/plain")
+            handler.send_header("Content-Length", str(64 << 20))
+            handler.end_headers()
+            try:
+                while big["sent"] < 64 << 20:
+                    handler.wfile.write(line)
+                    big["sent"] += len(line)
+            except OSError:
+                pass  # the reader has stopped
+
+        portal = b"<!doctype html><title>Sign in</title><p>Sign in to use this network."
+        cases = {
+            "none": browser.Site.send(404),
+            "a portal's page": browser.Site.send(200, [("Content-Type", "text/html")], portal),
+            "a redirect elsewhere": browser.Site.send(302, [("Location", other_origin)]),
+            "too large": too_large,
+        }
+        own = self.driver
+        for name, answer in cases.items():
+            with self.subTest(host=name):
+                self.host.answers["/kesmit"] = answer
+                self.driver = browser.start_chromium(os.path.join(self.tmp, name))
+                self.driver.set_script_timeout(browser.WAIT_S)
+                try:
+                    self.open("index.html")
+                    self.wait_active()
+                    self.open("index.html")
+                    self.assertIsNone(self.driver.execute_async_script(KEPT_MESSAGES))
+                    self.set_offline(True)
+                    self.driver.refresh()
+                    self.wait_running("index.html")
+                    self.set_offline(False)
+                    browser.page_errors(self.driver)  # the host's answers, as the browser saw them
+                finally:
+                    self.driver.quit()
+                    self.driver = own
+        # Each of the large file's four fetches (the page's and the worker's, installing and on
+        # the next load) stopped near what the page reads.
+        self.assertLess(big["sent"], 4 * (16 << 20) + (32 << 20))
+
+    def test_copies_on_one_origin_keep_their_own_versions(self):
+        os.rename(self.site, os.path.join(self.tmp, "one"))
+        os.makedirs(self.site)
+        os.rename(os.path.join(self.tmp, "one"), os.path.join(self.site, "one"))
+        shutil.copytree(os.path.join(self.site, "one"), os.path.join(self.site, "two"))
+        root, self.site = self.site, os.path.join(self.site, "two")  # rebuild()'s copy
+        self.rebuild({"index.html": ('<html lang="en">', '<html lang="en" data-site-build="2">')})
+        self.assertEqual(self.host.site_dir, root)
+        for copy in ("one/", "two/"):
+            self.open(copy + "index.html")
+            self.wait_active()
+        self.assertEqual(len(self.driver.execute_async_script(CACHES)), 2)
+        # A new version of the second copy, taken: its older version goes, the first copy's stays.
+        self.rebuild({"index.html": ('data-site-build="2"', 'data-site-build="3"')})
+        self.open("two/index.html")
+        self.wait_for(lambda: self.worker()["waiting"] == "installed", "the new version")
+        self.open("two/index.html")
+        self.wait_for(lambda: self.worker()["waiting"] is None and
+                      len(self.driver.execute_async_script(CACHES)) == 2, "the old one to go")
+        # With the host gone, both copies load and run.
+        self.set_offline(True)
+        for copy, build in (("one/", None), ("two/", "3")):
+            self.open(copy + "index.html")
+            self.assertEqual(self.script("return document.documentElement.dataset.siteBuild;"),
+                             build)
 
     def test_a_rebuilt_site_is_taken_whole_on_a_later_load(self):
         self.open("convert.html")
@@ -172,9 +308,12 @@ class OfflineSite(browser.BrowserTest):
         self.assertEqual(self.script(BUILD_MARK), ["", ""])
         self.wait_for(lambda: self.worker()["waiting"] == "installed", "the new version")
         self.assertEqual(self.script(BUILD_MARK), ["", ""])
-        # The next load is the new version's, whole, and the old one is gone.
-        self.open("convert.html")
-        self.assertEqual(self.script(BUILD_MARK), ["2", "2"])
+        # The page says so, and its control loads the new version, whole; the old one is gone.
+        self.wait_for(NOTICE, "the notice of the new version")
+        self.assertEqual(self.script(NOTICE), "A new version of the site is ready. Reload")
+        self.script("document.getElementById('new-version-reload').click();")
+        self.wait_for(lambda: self.script(BUILD_MARK) == ["2", "2"], "the new version's page")
+        self.wait_running("convert.html")
         (new_cache,) = self.driver.execute_async_script(CACHES)
         self.assertNotEqual(new_cache, old_cache)
         self.assertEqual(self.worker(), {"active": "activated", "waiting": None,

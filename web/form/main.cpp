@@ -22,9 +22,10 @@
 
 // The page's side, in page_library.js.
 extern "C" {
-// Fetches name from the page's folder, at most limit bytes: its size, with the bytes in *data
-// (malloc'd), or -1 when the server has none. Yields to the browser meanwhile.
-int page_fetch_file(const char* name, double limit, void** data);
+// Fetches name from the page's folder, at most limit bytes and for at most wait_ms: its size,
+// with the bytes in *data (malloc'd), or -1 when the server has none or none came in time.
+// Yields to the browser meanwhile.
+int page_fetch_file(const char* name, double limit, void** data, int wait_ms);
 // The screen's text for screen readers, each line ending in '\n' (UTF-8).
 void page_show_text(const char* text);
 // Said once by the page's polite live region.
@@ -33,10 +34,14 @@ void page_announce(const char* text);
 
 namespace {
 
+// The form waits no longer than this for the message file (a weak signal, a stalled proxy): past
+// it, the built-in messages. The service worker answers from its copy well before.
+constexpr int message_file_wait_ms = 2000;
+
 std::optional<std::string> fetch_message_file(const std::string& name) {
     void* data = nullptr;
-    const int size =
-        page_fetch_file(name.c_str(), static_cast<double>(ticker::max_file_bytes), &data);
+    const int size = page_fetch_file(name.c_str(), static_cast<double>(ticker::max_file_bytes),
+                                     &data, message_file_wait_ms);
     std::optional<std::string> bytes;
     if (size >= 0) {
         bytes.emplace(static_cast<const char*>(data), static_cast<std::size_t>(size));

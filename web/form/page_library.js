@@ -4,14 +4,24 @@
 // file fetched from the page's folder, and the text of the form for screen readers.
 
 mergeInto(LibraryManager.library, {
-  // Fetches name from the page's folder, at most limit bytes of it (the reader stops there too):
-  // its size, with the bytes in *data (malloc'd), or -1 when the server has no such file.
+  // Fetches name from the page's folder, at most limit bytes of it (the reader stops there too),
+  // waiting for it at most wait_ms: its size, with the bytes in *data (malloc'd), or -1 when the
+  // server has no such file or none came in time.
   page_fetch_file__deps: ['$Asyncify', 'malloc'],
-  page_fetch_file: function (name, limit, data) {
+  page_fetch_file: function (name, limit, data, wait_ms) {
     return Asyncify.handleAsync(async function () {
+      // A host that takes the connection and never answers must not hold the form back: past
+      // wait_ms the page goes on without the file (the service worker answers sooner).
+      const abort = new AbortController();
+      const timer = setTimeout(function () {
+        abort.abort();
+      }, wait_ms);
       try {
-        const response = await fetch(UTF8ToString(name), {cache: 'no-cache'});
-        if (!response.ok || !response.body) {
+        const response = await fetch(UTF8ToString(name), {cache: 'no-cache',
+                                                          signal: abort.signal});
+        // A web page is no message file: a captive portal's sign-in page comes with 200 too.
+        const type = response.headers.get('Content-Type') || '';
+        if (!response.ok || !response.body || /^\s*(text\/html|application\/xhtml\+xml)\b/i.test(type)) {
           return -1;
         }
         const reader = response.body.getReader();
@@ -39,7 +49,9 @@ mergeInto(LibraryManager.library, {
         HEAPU32[data >> 2] = bytes;
         return size;
       } catch (e) {
-        return -1; // offline, or refused: the built-in messages
+        return -1; // offline, refused or too late: the built-in messages
+      } finally {
+        clearTimeout(timer);
       }
     });
   },

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The site's service worker: keeps every file of the site as one version, answers from it first
-// and so lets both pages load and run offline. The message file alone is fetched from the network
-// first, so that a host's new messages show when online.
+// and so lets both pages load and run offline. The message file, which a host may replace
+// without a build, is asked of the network with a short time limit and answered from what is
+// kept after it; a later answer is kept for the next load.
 //
 // A version is installed only if every file fetched is the one the build listed (by SHA-256),
 // so that a site caught halfway through an upload is not kept. A new version waits while a page
@@ -12,11 +13,21 @@
 // The build replaces this line with the site's files and version (web/site/service_worker.cmake).
 const SITE = { version: 'unbuilt', files: [] };
 
-const PREFIX = 'parvonite-';
-const CACHE = PREFIX + SITE.version;
 const SCOPE = new URL(self.registration.scope);
+// Each copy of the site on an origin (two folders of one host) keeps caches of its own, named
+// after its folder, and removes only its own older versions.
+const PREFIX = 'parvonite-';
+const CACHE = `${PREFIX}${SITE.version} ${SCOPE.pathname}`;
 const DIGESTS = new Map(SITE.files);
-const NETWORK_FIRST = new Set(['kesmit']);
+const MESSAGES = 'kesmit';
+// What the page reads of the message file at most; a larger one is never kept.
+const MESSAGES_LIMIT = 16 * 1024 * 1024;
+// How long a load waits for the network's message file: with a copy kept, not long enough to
+// hold up the form; with none, as long as the page itself waits.
+const MESSAGES_WAIT_KEPT_MS = 500;
+const MESSAGES_WAIT_NONE_MS = 2000;
+// An install waits longer, as no page waits for it; without the file it installs all the same.
+const MESSAGES_WAIT_INSTALL_MS = 10000;
 
 function urlOf(path) {
   return new URL(path, SCOPE).href;
@@ -48,20 +59,45 @@ self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     try {
-      await Promise.all(SITE.files.map(([path, digest]) => keep(cache, path, digest)));
+      await Promise.all(SITE.files.filter(([path]) => path !== MESSAGES)
+        .map(([path, digest]) => keep(cache, path, digest)));
     } catch (error) {
       await caches.delete(CACHE);
       throw error;
     }
+    // The site works without a message file (the page has its own messages): a host that
+    // serves none, or not one worth keeping, still gets the site installed.
+    const messages = await Promise.race([fetchMessages({ cache: 'reload' }),
+      later(MESSAGES_WAIT_INSTALL_MS)]);
+    if (messages !== null && messages.keep) {
+      await cache.put(urlOf(MESSAGES), messages.response);
+    }
   })());
 });
 
+// This copy's caches of other versions, named as this one names them or as the versions before
+// did (a name without the folder): those are told apart by holding this folder's form page.
+async function ownOlderCaches() {
+  const own = [];
+  for (const name of await caches.keys()) {
+    if (name === CACHE || !name.startsWith(PREFIX)) {
+      continue;
+    }
+    const folder = name.indexOf(' ');
+    const ours = folder === -1 ?
+      (await (await caches.open(name)).match(urlOf('index.html'))) !== undefined :
+      name.slice(folder + 1) === SCOPE.pathname;
+    if (ours) {
+      own.push(name);
+    }
+  }
+  return own;
+}
+
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE) {
-        await caches.delete(name);
-      }
+    for (const name of await ownOlderCaches()) {
+      await caches.delete(name);
     }
     await self.clients.claim();
   })());
@@ -104,26 +140,92 @@ async function cacheFirst(request, path) {
   return (await cache.match(urlOf(path))) || fetch(request);
 }
 
-async function networkFirst(request, path) {
-  const cache = await caches.open(current);
+// The message file from the network, as {response, keep}: keep only for a successful answer of
+// this origin (a redirect elsewhere or a failed fetch is no message file of this host) that is no
+// web page (a captive portal's sign-in page comes with 200 too) and no larger than the page
+// reads. A larger one is read only as far as the page would read it. gone: the host has none.
+async function fetchMessages(init) {
+  let response;
   try {
-    const response = await fetch(request, { cache: 'no-cache' });
-    if (response.ok) {
-      await cache.put(urlOf(path), response.clone());
-      return response;
-    }
-    if (response.status === 404 || response.status === 410) {
-      await cache.delete(urlOf(path)); // the host has none now: the page's own messages
-      return response;
-    }
-    return (await cache.match(urlOf(path))) || response;
+    response = await fetch(new Request(urlOf(MESSAGES), init));
   } catch (error) {
-    const kept = await cache.match(urlOf(path));
-    if (kept) {
-      return kept;
-    }
-    throw error;
+    return { response: null, keep: false, gone: false };
   }
+  const type = (response.headers.get('Content-Type') || '').toLowerCase();
+  const ours = response.type === 'basic' && new URL(response.url).origin === SCOPE.origin;
+  if (!ours || !response.ok || /^(text\/html|application\/xhtml\+xml)\b/.test(type)) {
+    if (ours && (response.status === 404 || response.status === 410)) {
+      return { response, keep: false, gone: true };
+    }
+    response.body?.cancel().catch(() => {});
+    return { response: null, keep: false, gone: false };
+  }
+  // Read one chunk past the limit at most, to tell a file of exactly the limit from a larger one.
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  let whole = false;
+  while (!whole && size <= MESSAGES_LIMIT) {
+    const part = await reader.read();
+    whole = part.done;
+    if (!whole) {
+      chunks.push(part.value);
+      size += part.value.length;
+    }
+  }
+  if (!whole) {
+    reader.cancel().catch(() => {});
+  }
+  const body = new Uint8Array(Math.min(size, MESSAGES_LIMIT));
+  let at = 0;
+  for (const chunk of chunks) {
+    const part = chunk.subarray(0, body.length - at);
+    body.set(part, at);
+    at += part.length;
+  }
+  const headers = new Headers(response.headers);
+  headers.set('Cache-Control', 'no-cache');
+  headers.delete('Content-Length');
+  headers.delete('Content-Encoding');
+  return {
+    response: new Response(body, { status: response.status, statusText: response.statusText,
+      headers }),
+    keep: whole,
+    gone: false
+  };
+}
+
+function later(ms) {
+  return new Promise((resolve) => setTimeout(() => resolve(null), ms));
+}
+
+// Asks the network for the message file, waiting for it only a short time: after that the copy
+// kept is the answer, and what the network answers later is kept for the next load.
+async function messagesWithin(event) {
+  const cache = await caches.open(current);
+  const kept = await cache.match(urlOf(MESSAGES));
+  const fresh = fetchMessages({ cache: 'no-cache' }).then(async (messages) => {
+    if (messages.keep) {
+      await cache.put(urlOf(MESSAGES), messages.response.clone());
+    } else if (messages.gone) {
+      await cache.delete(urlOf(MESSAGES)); // the host has none now: the page's own messages
+    }
+    return messages;
+  });
+  event.waitUntil(fresh);
+  const messages = await Promise.race(
+    [fresh, later(kept ? MESSAGES_WAIT_KEPT_MS : MESSAGES_WAIT_NONE_MS)]);
+  if (messages !== null && messages.response !== null && (messages.keep || messages.gone)) {
+    return messages.response;
+  }
+  if (kept) {
+    return kept;
+  }
+  if (messages !== null && messages.response !== null) {
+    return messages.response; // the start of a file too large to keep, as the page reads it
+  }
+  // Nothing in time and nothing kept: the page's own messages.
+  return new Response(null, { status: 504, statusText: 'No message file in time' });
 }
 
 self.addEventListener('fetch', (event) => {
@@ -140,6 +242,5 @@ self.addEventListener('fetch', (event) => {
   if (!DIGESTS.has(path)) {
     return; // not a file of the site: the browser fetches it as usual
   }
-  event.respondWith(NETWORK_FIRST.has(path) ? networkFirst(request, path) :
-    cacheFirst(request, path));
+  event.respondWith(path === MESSAGES ? messagesWithin(event) : cacheFirst(request, path));
 });
