@@ -1,13 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/backend_loader.hpp"
 #include "app/cli.hpp"
 #include "app/form.hpp"
 #include "app/sound.hpp"
 #include "app/version.hpp"
-#include "console/alsa/alsa_sound.hpp"
-#include "console/pulse/pulse_sound.hpp"
-#include "console/sdl/sdl_audio.hpp"
-#include "console/sdl/sdl_window.hpp"
 #include "console/terminal/terminal_console.hpp"
 #include "parvonite/version_notice.hpp"
 #include "ticker/ticker.hpp"
@@ -40,14 +37,14 @@ std::unique_ptr<console::ModelConsole> open_console(app::Backend backend, consol
                                                     console::AudioSink& sink, std::string& error) {
     using app::Backend;
     if (backend == Backend::window) {
-        return console::open_window_console(clock, sink, error);
+        return app::load_window_console(clock, sink, error);
     }
     if (backend == Backend::terminal) {
         return console::open_terminal_console(clock, sink, error);
     }
     std::string window_error;
     if (display_available()) {
-        if (auto window = console::open_window_console(clock, sink, window_error)) {
+        if (auto window = app::load_window_console(clock, sink, window_error)) {
             return window;
         }
     }
@@ -151,13 +148,13 @@ int main(int argc, char** argv) {
     sound.start_opening([]() -> std::unique_ptr<console::SoundDevice> {
         // A sound server's stream, and else ALSA's PCM, rests while nothing sounds; SDL's device,
         // which wakes for every buffer while it is open, is for machines with neither.
-        if (auto server = console::open_pulse_sound("parvonite")) {
+        if (auto server = app::load_pulse_sound("parvonite")) {
             return server;
         }
-        if (auto alsa = console::open_alsa_sound("default")) {
+        if (auto alsa = app::load_alsa_sound("default")) {
             return alsa;
         }
-        return console::open_sdl_audio_from_worker();
+        return app::load_sdl_audio_from_worker();
     });
     app::Form form(*con, app::version, std::move(message_files));
     const int code = form.run();

@@ -1,0 +1,93 @@
+# SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The program's start against a program linked to ncurses alone, built here: `--version`, and
+the terminal's first draw (from the start to the form's HEX row on a pseudo-terminal, against the
+ncurses program's text). Medians of many runs; the ratios are what to read."""
+import os
+import pty
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RUNS = 40
+
+NCURSES_PROGRAM = r"""
+#include <curses.h>
+#include <stdio.h>
+#include <string.h>
+int main(int argc, char **argv) {
+    if (argc > 1 && strcmp(argv[1], "--version") == 0) {
+        puts("ncurses-only 1.0");
+        return 0;
+    }
+    initscr();
+    mvaddstr(12, 28, "HEX ESN:0");
+    refresh();
+    getch();
+    endwin();
+    return 0;
+}
+"""
+
+
+def median_ms(times):
+    return 1000 * statistics.median(times)
+
+
+def version_time(argv):
+    times = []
+    for _ in range(RUNS):
+        t0 = time.monotonic()
+        subprocess.run(argv + ["--version"], stdout=subprocess.DEVNULL, check=True)
+        times.append(time.monotonic() - t0)
+    return median_ms(times)
+
+
+def first_draw_time(argv, env):
+    times = []
+    for _ in range(RUNS):
+        t0 = time.monotonic()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(argv[0], argv, env)
+        data = b""
+        while b"HEX ESN:0" not in data:
+            if not select.select([fd], [], [], 10.0)[0]:
+                raise RuntimeError(f"{argv[0]} drew nothing")
+            data += os.read(fd, 65536)
+        times.append(time.monotonic() - t0)
+        os.write(fd, b"\x1b")
+        try:
+            while select.select([fd], [], [], 2.0)[0] and os.read(fd, 65536):
+                pass
+        except OSError:
+            pass
+        os.waitpid(pid, 0)
+        os.close(fd)
+    return median_ms(times)
+
+
+def main():
+    program = os.path.realpath(sys.argv[1])
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "ncurses_only.c")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(NCURSES_PROGRAM)
+        baseline = os.path.join(folder, "ncurses_only")
+        subprocess.run(["cc", "-O2", source, "-o", baseline, "-lncursesw"], check=True)
+        print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}; medians of {RUNS}")
+        ours, theirs = version_time([program]), version_time([baseline])
+        print(f"--version      {ours:6.2f} ms  ncurses alone {theirs:6.2f} ms  {ours / theirs:5.2f}x")
+        ours = first_draw_time([program, "--terminal"], env)
+        theirs = first_draw_time([baseline], env)
+        print(f"terminal form  {ours:6.2f} ms  ncurses alone {theirs:6.2f} ms  {ours / theirs:5.2f}x")
+
+
+if __name__ == "__main__":
+    main()
