@@ -5,7 +5,7 @@
 // console/backend_module.hpp). A module is looked for where the program is, at the place it is
 // installed at relative to it, and never on a path that the environment names.
 
-#include "console/model_console.hpp"
+#include "console/detail/model_console.hpp"
 #include "console/tones.hpp"
 
 #include <memory>

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-RUNS = 40
+RUNS = 60
 
 NCURSES_PROGRAM = r"""
 #include <curses.h>
@@ -33,41 +33,44 @@ int main(int argc, char **argv) {
 """
 
 
-def median_ms(times):
-    return 1000 * statistics.median(times)
+def version_once(argv):
+    t0 = time.monotonic()
+    subprocess.run(argv + ["--version"], stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - t0
 
 
-def version_time(argv):
-    times = []
-    for _ in range(RUNS):
-        t0 = time.monotonic()
-        subprocess.run(argv + ["--version"], stdout=subprocess.DEVNULL, check=True)
-        times.append(time.monotonic() - t0)
-    return median_ms(times)
-
-
-def first_draw_time(argv, env):
-    times = []
-    for _ in range(RUNS):
-        t0 = time.monotonic()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execve(argv[0], argv, env)
-        data = b""
-        while b"HEX ESN:0" not in data:
-            if not select.select([fd], [], [], 10.0)[0]:
-                raise RuntimeError(f"{argv[0]} drew nothing")
-            data += os.read(fd, 65536)
-        times.append(time.monotonic() - t0)
-        os.write(fd, b"\x1b")
-        try:
-            while select.select([fd], [], [], 2.0)[0] and os.read(fd, 65536):
-                pass
-        except OSError:
+def first_draw_once(argv, env):
+    t0 = time.monotonic()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(argv[0], argv, env)
+    data = b""
+    while b"HEX ESN:0" not in data:
+        if not select.select([fd], [], [], 10.0)[0]:
+            raise RuntimeError(f"{argv[0]} drew nothing")
+        data += os.read(fd, 65536)
+    elapsed = time.monotonic() - t0
+    os.write(fd, b"\x1b")
+    try:
+        while select.select([fd], [], [], 2.0)[0] and os.read(fd, 65536):
             pass
-        os.waitpid(pid, 0)
-        os.close(fd)
-    return median_ms(times)
+    except OSError:
+        pass
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return elapsed
+
+
+def paired(name, ours, theirs):
+    """Runs the two in turn, so that a machine whose speed drifts moves both alike; the ratio is
+    the median of the pairs' ratios."""
+    a, b = [], []
+    for _ in range(RUNS):
+        a.append(ours())
+        b.append(theirs())
+    ratio = statistics.median(x / y for x, y in zip(a, b))
+    print(f"{name:14} {1000 * statistics.median(a):6.2f} ms  ncurses alone "
+          f"{1000 * statistics.median(b):6.2f} ms  {ratio:5.2f}x")
 
 
 def main():
@@ -82,12 +85,9 @@ def main():
         baseline = os.path.join(folder, "ncurses_only")
         subprocess.run(["cc", "-O2", source, "-o", baseline, "-lncursesw"], check=True)
         print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}; medians of {RUNS}")
-        ours, theirs = version_time([program]), version_time([baseline])
-        print(f"--version      {ours:6.2f} ms  ncurses alone {theirs:6.2f} ms  {ours / theirs:5.2f}x")
-        ours = first_draw_time([program, "--terminal"], env)
-        theirs = first_draw_time([baseline], env)
-        print(f"terminal form  {ours:6.2f} ms  ncurses alone {theirs:6.2f} ms  {ours / theirs:5.2f}x")
-
+        paired("--version", lambda: version_once([program]), lambda: version_once([baseline]))
+        paired("terminal form", lambda: first_draw_once([program, "--terminal"], env),
+               lambda: first_draw_once([baseline], env))
 
 if __name__ == "__main__":
     main()

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The backends that bring large libraries with them (the window with SDL2 and X11, the sound
 # server's client, ALSA) are shared objects that the program loads when it first uses them, so
-# that a terminal start or --version loads none of them. They are private to the program: no
-# SONAME, installed in a folder of its own, found from where the program itself is (the same
-# relative place in the build tree as when installed).
+# that a terminal start or --version loads none of them. They are private to the program: in a
+# folder of its own below the package's, found from where the program itself is (the same relative
+# place in the build tree as when installed), never on a path the environment gives. The tests
+# link them as the shared libraries they are.
 
 # Static libraries linked into them must be position independent.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

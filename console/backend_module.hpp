@@ -6,7 +6,7 @@
 // destructor) or null with the reason in error. The module and the program are built together,
 // so C++ types cross the boundary; the names are C names only so that they can be looked up.
 
-#include "console/model_console.hpp"
+#include "console/detail/model_console.hpp"
 #include "console/tones.hpp"
 
 #include <string>

@@ -46,6 +46,16 @@ check "--window without a display" 1 $? '[ -s "$tmp/err" ] && [ ! -s "$tmp/out" 
 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "$program" --window </dev/null >"$tmp/out" 2>"$tmp/err"
 check "--window, a display that does not open" 1 $? 'grep -q "cannot open the display (DISPLAY=:987)" "$tmp/err" && [ ! -s "$tmp/out" ]'
 
+# The window's and the sound devices' libraries are loaded only when they are used: not for the
+# answer to --version.
+LD_DEBUG=files run --version
+check "--version loads no backend's libraries" 0 $? '! grep -E "libSDL2|libX11|libpulse|libasound|libparvonite-" "$tmp/err"'
+# A program whose window module is not where it was installed says which file it could not load.
+mkdir "$tmp/alone"
+cp "$program" "$tmp/alone/parvonite"
+env -u WAYLAND_DISPLAY DISPLAY=:987 "$tmp/alone/parvonite" --window </dev/null >"$tmp/out" 2>"$tmp/err"
+check "--window without its module" 1 $? 'grep -q "cannot load the window backend: .*libparvonite-window.so" "$tmp/err" && [ ! -s "$tmp/out" ]'
+
 # --help and --version that cannot write their answer say so, rather than answer nothing.
 for option in --help --version; do
     env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$option" </dev/null >/dev/full 2>"$tmp/err"

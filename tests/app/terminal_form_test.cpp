@@ -8,6 +8,7 @@
 #include "support/tmux_pane.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -190,6 +191,31 @@ TEST_F(TerminalForm, BelowItsRowsSaysTheSizeAndShowsTheFormAgainOnceLarger) {
         << form.capture();
     form.resize(80, 24);
     EXPECT_TRUE(form.wait_for_cells(15, 29, "HEX ESN:82B")) << form.capture();
+    form.send_keys("Escape");
+    EXPECT_EQ(form.wait_for_status(), 0);
+}
+
+// In the terminal the window's libraries stay out of the program: only the sound device's module
+// is loaded (ALSA's, here on a null PCM), and SDL never.
+TEST_F(TerminalForm, LoadsTheSoundModuleButNoneOfTheWindowsLibraries) {
+    std::filesystem::create_directories(home_.path());
+    const std::filesystem::path alsa_config = home_ / "asound.conf";
+    std::ofstream(alsa_config) << "pcm.!default { type null }\n";
+    Scenario s = scenario("xterm-256color");
+    s.env.push_back("ALSA_CONFIG_PATH=" + alsa_config.string());
+    FormInTmux form(s);
+    ASSERT_TRUE(form.wait_for_cells(15, 29, "HEX ESN:00000000")) << form.capture();
+    const std::optional<pid_t> pid = form.demo_pid();
+    ASSERT_TRUE(pid);
+    std::string maps;
+    const bool sound_loaded = form.wait_for([&] {
+        maps = test_support::read_file("/proc/" + std::to_string(*pid) + "/maps").value_or("");
+        return maps.find("libparvonite-alsa.so") != std::string::npos;
+    });
+    EXPECT_TRUE(sound_loaded) << maps;
+    for (const char* library : {"libSDL2", "libparvonite-window.so"}) {
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+    }
     form.send_keys("Escape");
     EXPECT_EQ(form.wait_for_status(), 0);
 }
