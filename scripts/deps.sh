@@ -9,7 +9,7 @@ PARVONITE_BUILD_PACKAGES=(
     libsdl2-dev libx11-dev libpulse-dev libasound2-dev libncurses-dev libpng-dev zlib1g-dev
     librsvg2-bin bash-completion
     console-data
-    libssl-dev
+    libssl-dev python3-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 
@@ -17,7 +17,7 @@ PARVONITE_BUILD_PACKAGES=(
 PARVONITE_TEST_PACKAGES=(
     clang libclang-rt-14-dev clang-format nlohmann-json3-dev
     tmux
-    python3 python3-stdnum time
+    python3 python3-stdnum python3-pytest mypy time
     xvfb xdotool x11-apps libx11-dev xclip evilwm
     pulseaudio pulseaudio-utils libasound2-plugins
     dpkg-dev file lintian
