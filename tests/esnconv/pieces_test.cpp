@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -276,6 +277,38 @@ TEST(LineSplitter, SplitsAtEveryLineEndAcrossPieces) {
                   expected.size() - 1)
             << "cut at " << cut;
     }
+}
+
+// Line ends counted over texts longer than the runs the count goes in, with "\r\n" pairs across
+// every place a run may end, against a count a byte at a time.
+TEST(CountLineEnds, LongTextsOfMixedLineEnds) {
+    const auto one_at_a_time = [](std::string_view text, bool after_cr) {
+        std::size_t count = 0;
+        for (const char c : text) {
+            count += static_cast<std::size_t>(c == '\r' || (c == '\n' && !after_cr));
+            after_cr = c == '\r';
+        }
+        return count;
+    };
+    std::mt19937 random(7);
+    const char alphabet[] = {'\r', '\n', 'A', '0'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text(static_cast<std::size_t>(random() % 2000), 'x');
+        for (char& c : text) {
+            c = alphabet[random() % 4];
+        }
+        for (const bool after_cr : {false, true}) {
+            EXPECT_EQ(esnconv::count_line_ends(text, after_cr), one_at_a_time(text, after_cr))
+                << "round " << round << ", after_cr " << after_cr;
+        }
+    }
+    // Only "\r\n": a pair across each run's end.
+    std::string pairs;
+    for (int i = 0; i < 1000; ++i) {
+        pairs += "\r\n";
+    }
+    EXPECT_EQ(esnconv::count_line_ends(pairs, false), 1000u);
+    EXPECT_EQ(esnconv::count_line_ends(pairs.substr(1), true), 999u);
 }
 
 // Blocks of standard input are cut where a read ends: a "\r" that ends one read and the "\n" that

@@ -60,13 +60,30 @@ bool LineSplitter::next(std::string_view& text, std::string_view& line) {
 }
 
 std::size_t count_line_ends(std::string_view text, bool after_cr) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        // A "\n" right after a "\r" ends no line of its own.
-        count += static_cast<std::size_t>(c == '\r' || (c == '\n' && !after_cr));
-        after_cr = c == '\r';
+    if (text.empty()) {
+        return 0;
     }
-    return count;
+    // Every "\r" and every "\n" ends a line, but for a "\n" right after a "\r": the two counts
+    // and the pairs taken apart, each byte seen on its own with the one before it, so that the
+    // compiler can do a vector's worth at once. Counted in bytes for a run at a time (at most one
+    // end and one pair a byte), which keeps the vectors' lanes narrow.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t ends = static_cast<std::size_t>(bytes[0] == '\r' || bytes[0] == '\n');
+    std::size_t pairs = static_cast<std::size_t>(after_cr && bytes[0] == '\n');
+    constexpr std::size_t run = 255;
+    for (std::size_t i = 1; i < size;) {
+        const std::size_t end = std::min(size, i + run);
+        unsigned char run_ends = 0;
+        unsigned char run_pairs = 0;
+        for (; i < end; ++i) {
+            run_ends += static_cast<unsigned char>((bytes[i] == '\r') | (bytes[i] == '\n'));
+            run_pairs += static_cast<unsigned char>((bytes[i] == '\n') & (bytes[i - 1] == '\r'));
+        }
+        ends += run_ends;
+        pairs += run_pairs;
+    }
+    return ends - pairs;
 }
 
 LineReader::LineReader(int fd, std::size_t capacity, std::function<void()> before_read)
