@@ -8,8 +8,8 @@
 // the device rests: the PCM stopped with nothing left to play, the stream corked.
 
 #include "console/alsa/alsa_sound.hpp"
-#include "console/pulse/pulse_sound.hpp"
 #include "console/detail/square_wave.hpp"
+#include "console/pulse/pulse_sound.hpp"
 #include "kept_tones.hpp"
 #include "pulse_server.hpp"
 #include "support/temp_dir.hpp"

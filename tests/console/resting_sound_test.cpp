@@ -7,8 +7,8 @@
 // goes away leaves the queue's timing as it was, silently.
 
 #include "console/alsa/alsa_sound.hpp"
-#include "console/pulse/pulse_sound.hpp"
 #include "console/detail/square_wave.hpp"
+#include "console/pulse/pulse_sound.hpp"
 #include "kept_tones.hpp"
 #include "pulse_server.hpp"
 #include "support/temp_dir.hpp"
