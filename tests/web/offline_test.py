@@ -44,7 +44,7 @@ return notice !== null && notice.getBoundingClientRect().height > 0 && notice.te
 """
 # How long the form waited for its message file, in ms: from the console's start, before the
 # file is asked for, to the form's first drawing.
-FORM_WAITED_MS = "return Module.web.formAt - Module.web.startedAt * 1000;"
+FORM_WAITED_MS = "return Module.webTest.formAt - Module.webTest.startedAt * 1000;"
 # The message file as the site's cache holds it, or null.
 KEPT_MESSAGES = """
 const done = arguments[arguments.length - 1];
@@ -57,6 +57,11 @@ const done = arguments[arguments.length - 1];
   }
   return null;
 })().then(done, (e) => done(String(e)));
+"""
+UPDATE = """
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => done(null),
+                                                                       (e) => done(String(e)));
 """
 # What the rebuilt site changes, in two files that the page reads at once.
 BUILD_MARK = """
@@ -286,6 +291,7 @@ class OfflineSite(browser.BrowserTest):
         # A new version of the second copy, taken: its older version goes, the first copy's stays.
         self.rebuild({"index.html": ('data-site-build="2"', 'data-site-build="3"')})
         self.open("two/index.html")
+        self.driver.execute_async_script(UPDATE)  # not left to the browser's own timing
         self.wait_for(lambda: self.worker()["waiting"] == "installed", "the new version")
         self.open("two/index.html")
         self.wait_for(lambda: self.worker()["waiting"] is None and
