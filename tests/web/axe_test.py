@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""Both pages under axe-core's rules (all but the experimental ones) in headless Chromium, as
+"""The pages under axe-core's rules (all but the experimental ones) in headless Chromium, as
 loaded and after use: the form after a conversion, a bad ESN and Esc; the identifier page with
 converted and failed lines, in light and dark colours and on a phone. axe-core is injected by
 this test only; the site never ships it.
@@ -62,6 +62,13 @@ class Accessibility(browser.BrowserTest):
             self.enter_identifiers(LINES)
             self.wait_downloads()
             self.assert_no_violation(f"{state}, {LINES.count(chr(10)) + 1} lines converted")
+
+    def test_about_page(self):
+        for media in ("light", "dark"):
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": media}]})
+            self.driver.get(self.base + "about.html")
+            self.assert_no_violation(f"about, {media}")
 
 
 if __name__ == "__main__":
