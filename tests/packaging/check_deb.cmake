@@ -140,9 +140,10 @@ foreach(entry IN LISTS packages)
     list(APPEND all_files ${files})
 endforeach()
 
-# Every program carries dpkg-buildflags' hardening: a position-independent executable with a
-# read-only GOT bound at start (relro, bind now) and a stack protector. (The compiler's flags
-# for fortifying and format strings are checked in the build's compile commands below.)
+# Every program and every module (shared object) carries dpkg-buildflags' hardening: a read-only
+# GOT bound at start (relro, bind now), a stack protector, and programs position-independent.
+# (The compiler's flags for fortifying and format strings are checked in the build's compile
+# commands below.)
 if(NOT SANITIZED)
     foreach(deb IN LISTS debs)
         string(REGEX REPLACE "_.*" "" name "${deb}")
@@ -150,24 +151,26 @@ if(NOT SANITIZED)
         file(MAKE_DIRECTORY "${root}")
         execute_process(COMMAND "${DPKG_DEB}" -x "${WORK_DIR}/${deb}" "${root}")
         file(GLOB programs "${root}/usr/bin/*")
+        file(GLOB_RECURSE modules "${root}/*.so" "${root}/*.so.*")
         if(NOT programs)
             string(APPEND problems "${deb}: no program in /usr/bin\n")
         endif()
-        foreach(program IN LISTS programs)
-            get_filename_component(program_name "${program}" NAME)
+        foreach(binary IN LISTS programs modules)
+            file(RELATIVE_PATH binary_name "${root}" "${binary}")
             execute_process(COMMAND "${READELF}" -W --file-header --program-headers --dynamic
-                                    --dyn-syms "${program}"
+                                    --dyn-syms "${binary}"
                 OUTPUT_VARIABLE elf)
-            foreach(fact "Type: +DYN|position-independent"
-                         "Flags:[^\n]* PIE|PIE flag"
-                         "GNU_RELRO|relro"
-                         "\\(FLAGS\\)[^\n]*BIND_NOW|bind now"
-                         " __stack_chk_fail|stack protector")
+            set(facts "Type: +DYN|position-independent" "GNU_RELRO|relro"
+                      "\\(FLAGS\\)[^\n]*BIND_NOW|bind now" " __stack_chk_fail|stack protector")
+            if(binary IN_LIST programs)
+                list(APPEND facts "Flags:[^\n]* PIE|PIE flag")
+            endif()
+            foreach(fact IN LISTS facts)
                 string(REPLACE "|" ";" fact "${fact}")
                 list(GET fact 0 pattern)
                 list(GET fact 1 what)
                 if(NOT elf MATCHES "${pattern}")
-                    string(APPEND problems "${deb}: ${program_name} is not hardened: no ${what}\n")
+                    string(APPEND problems "${deb}: ${binary_name} is not hardened: no ${what}\n")
                 endif()
             endforeach()
         endforeach()
