@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ constexpr std::size_t error_block = std::size_t{1} << 12;
 // More threads than this gain little: the output is written by one.
 constexpr unsigned max_default_jobs = 16;
 constexpr unsigned max_jobs = 256;
+// Allocations at least this large are mapped on their own.
+constexpr int mmap_threshold = 128 * 1024;
 
 constexpr std::string_view help_text =
     R"(Usage: esnconv [OPTION]... [ID]...
@@ -290,6 +293,10 @@ void file_message(esnconv::OutputBuffer& err, std::string_view what, std::string
 } // namespace
 
 int main(int argc, char** argv) {
+    // A buffer that grew for a long line is given back to the system when it is freed, not kept
+    // resident in the heap of the thread that freed it: with glibc's default, which rises with
+    // the largest block freed, each thread would keep the memory of its longest line.
+    ::mallopt(M_MMAP_THRESHOLD, mmap_threshold);
     esnconv::OutputBuffer err(STDERR_FILENO, error_block);
     const auto parsed = parse_arguments(argc, argv);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {

@@ -28,6 +28,15 @@ namespace {
 constexpr std::size_t block_input = std::size_t{1} << 15;
 constexpr std::size_t block_output = std::size_t{1} << 20;
 constexpr std::size_t block_errors = std::size_t{1} << 12;
+// Blocks in flight, whatever the number of threads: more gain nothing, the output being written
+// by one.
+constexpr std::size_t max_blocks = 32;
+// What the blocks in flight may hold in records and messages together. A block's share depends on
+// its lines (a block of failing one-character lines in JSON gives 70 times its size), so the
+// blocks in flight are as many as the largest block of short lines written so far leaves room
+// for; before the first is written, one is taken to be as large as this.
+constexpr std::size_t held_budget = std::size_t{12} << 20;
+constexpr std::size_t first_block_guess = std::size_t{2} << 20;
 
 // A block of whole lines and what one thread makes of it.
 struct Block {
@@ -86,8 +95,18 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
                                    unsigned threads, std::size_t line_capacity, bool records_before,
                                    std::string_view source) {
     threads = std::max(threads, 1U);
-    // Two blocks per thread: one converting, one waiting, while the oldest is written.
-    std::vector<Block> blocks(2 * static_cast<std::size_t>(threads));
+    // Two blocks per thread: one converting, one waiting, while the oldest is written; and
+    // threads only as many as can have a block.
+    std::vector<Block> blocks(std::min(2 * static_cast<std::size_t>(threads), max_blocks));
+    threads = std::min(threads, static_cast<unsigned>(blocks.size()));
+    // The block of each one in flight, by its number modulo the blocks: a block written is taken
+    // again first, so that when fewer are in flight than there are, the others are never
+    // touched and hold no memory.
+    std::vector<std::size_t> slot_of(blocks.size());
+    std::vector<std::size_t> free_blocks(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        free_blocks[i] = blocks.size() - 1 - i;
+    }
     Queue queue;
     std::vector<std::jthread> workers;
     const auto stop_workers = [&] {
@@ -116,7 +135,7 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
                     }
                     index = queue.taken++;
                 }
-                Block& block = blocks[index % blocks.size()];
+                Block& block = blocks[slot_of[index % blocks.size()]];
                 convert_block(format, source, block, line_capacity);
                 block.done.release();
             }
@@ -124,11 +143,13 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
     }
 
     ParallelResult result;
-    bool written = records_before; // text records are separated by a blank line
-    std::size_t submitted = 0;     // blocks handed out
-    std::size_t finished = 0;      // blocks written, in order
+    bool written = records_before;                 // text records are separated by a blank line
+    std::size_t submitted = 0;                     // blocks handed out
+    std::size_t finished = 0;                      // blocks written, in order
+    std::size_t largest_block = first_block_guess; // records and messages of one block
     const auto write_oldest = [&] {
-        Block& block = blocks[finished++ % blocks.size()];
+        const std::size_t slot = slot_of[finished++ % blocks.size()];
+        Block& block = blocks[slot];
         block.done.acquire();
         std::string_view records = block.out.contents();
         if (!records.empty()) {
@@ -144,6 +165,10 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
             err.flush();
         }
         result.all_converted = result.all_converted && block.all_converted;
+        if (block.size <= 2 * block_input) { // a long line's block had no other beside it
+            largest_block =
+                std::max(largest_block, block.out.contents().size() + block.err.contents().size());
+        }
         // What grew for long lines is given back.
         block.out.clear_and_shrink(block_output);
         block.err.clear_and_shrink(block_errors);
@@ -151,6 +176,7 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
             block.input = uninitialised_chars(block_input);
             block.room = block_input;
         }
+        free_blocks.push_back(slot);
     };
     const auto write_all = [&] {
         while (finished < submitted) {
@@ -256,11 +282,17 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
     };
 
     while (true) {
-        if (submitted - finished == blocks.size()) {
+        const std::size_t in_flight =
+            std::clamp(held_budget / largest_block, std::size_t{2}, blocks.size());
+        while (submitted - finished >= in_flight) {
             write_oldest();
         }
-        Block& block = blocks[submitted % blocks.size()];
+        const std::size_t slot = free_blocks.back();
+        free_blocks.pop_back();
+        slot_of[submitted % blocks.size()] = slot;
+        Block& block = blocks[slot];
         if (!fill(block)) {
+            free_blocks.push_back(slot);
             break;
         }
         if (block.size > 2 * block_input) {

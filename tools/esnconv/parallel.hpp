@@ -23,8 +23,9 @@ struct ParallelResult {
 
 // line_capacity: the longest line converted; longer ones are errors, as with LineReader. Lines
 // are numbered from 1. records_before: records were written before, which text output separates.
-// source: as Converter::set_source. At most two blocks per thread are in flight, of a fixed size
-// but for one that holds a line longer than a block, which is converted with none beside it.
+// source: as Converter::set_source. At most two blocks per thread are in flight, and no more than
+// a fixed budget for their records and messages leaves room for, of a fixed size but for one that
+// holds a line longer than a block, which is converted with none beside it.
 ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
                                    unsigned threads, std::size_t line_capacity, bool records_before,
                                    std::string_view source = {});
