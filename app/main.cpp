@@ -6,6 +6,7 @@
 #include "app/sound.hpp"
 #include "app/version.hpp"
 #include "console/terminal/terminal_console.hpp"
+#include "esn/write_all.hpp"
 #include "parvonite/version_notice.hpp"
 #include "ticker/ticker.hpp"
 
@@ -61,29 +62,10 @@ std::unique_ptr<console::ModelConsole> open_console(app::Backend backend, consol
     return nullptr;
 }
 
-// Writes all of text to standard output; false, with errno set, when it cannot (a full disk,
-// a closed output).
-bool write_stdout(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The help or the version on standard output, or on standard error why it could not be
 // written, with exit code 1: a script that reads it must not take nothing for the answer.
 int print_or_fail(std::string_view program, std::string_view what, std::string_view text) {
-    if (write_stdout(text)) {
+    if (esn::write_all(STDOUT_FILENO, text)) {
         return 0;
     }
     std::cerr << program << ": cannot write the " << what << ": " << std::strerror(errno) << '\n';

@@ -4,6 +4,7 @@
 
 #include "esn/detail/sha1.hpp"
 #include "esn/notations.hpp"
+#include "esn/text.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -77,37 +78,6 @@ FixedText<N> filled(Fill fill) {
     FixedText<N> text;
     text.resize(static_cast<std::size_t>(fill(text.data()) - text.data()));
     return text;
-}
-
-// A character as a person can read it on a terminal.
-template <std::size_t N>
-void append_shown(FixedText<N>& text, char c) {
-    switch (c) {
-    case '"':
-        text.append("\\\"");
-        return;
-    case '\\':
-        text.append("\\\\");
-        return;
-    case '\t':
-        text.append("\\t");
-        return;
-    case '\n':
-        text.append("\\n");
-        return;
-    case '\r':
-        text.append("\\r");
-        return;
-    default:
-        break;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-        text.push_back(c);
-        return;
-    }
-    text.append("\\x");
-    append_hex(text, byte, 2);
 }
 
 // The digits of a hex or decimal form, with what is wrong among its characters. Separators count
@@ -918,7 +888,7 @@ ErrorText describe(const ParseError& error) {
     switch (error.kind) {
     case ErrorKind::not_a_digit:
         text.push_back('"');
-        append_shown(text, error.character);
+        append_shown(text, std::string_view(&error.character, 1));
         text.append("\" is not a ");
         text.append(digit_kind(error.form));
         break;
@@ -948,9 +918,9 @@ ErrorText describe(const ParseError& error) {
     }
     case ErrorKind::wrong_check_digit:
         text.append("wrong check digit ");
-        append_shown(text, error.character);
+        append_shown(text, std::string_view(&error.character, 1));
         text.append(", expected ");
-        append_shown(text, error.expected);
+        append_shown(text, std::string_view(&error.expected, 1));
         break;
     case ErrorKind::wrong_check_digits:
         text.append("wrong check digits ");

@@ -7,6 +7,7 @@
 #include "console/sdl/sdl_keys.hpp"
 #include "console/sdl/window_icon.hpp"
 #include "console/utf8.hpp"
+#include "esn/text.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -172,54 +173,14 @@ std::string key_down(SDL_Keycode key, Uint16 mod, bool text_follows) {
     return "";
 }
 
-namespace {
-
-// The code point that starts at utf8[i], and how many bytes it takes; nothing for a byte that
-// cannot start one, or a character cut short.
-std::optional<std::pair<char32_t, std::size_t>> decode_utf8(std::string_view utf8, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t extra = 0;
-    char32_t cp = lead;
-    if (lead < 0x80) {
-        extra = 0;
-    } else if (lead < 0xC0) {
-        return std::nullopt; // a continuation byte
-    } else if (lead < 0xE0) {
-        extra = 1;
-        cp = lead & 0x1FU;
-    } else if (lead < 0xF0) {
-        extra = 2;
-        cp = lead & 0x0FU;
-    } else if (lead < 0xF8) {
-        extra = 3;
-        cp = lead & 0x07U;
-    } else {
-        return std::nullopt;
-    }
-    if (i + extra >= utf8.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(utf8[i + k]);
-        if ((next & 0xC0U) != 0x80U) {
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (next & 0x3FU);
-    }
-    return std::pair{cp, extra + 1};
-}
-
-} // namespace
-
 std::string typed_text(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto decoded = decode_utf8(utf8, i);
-        if (!decoded) {
+        const auto [cp, size] = esn::decode_utf8(utf8.substr(i));
+        if (size == 0) {
             ++i;
             continue;
         }
-        const auto [cp, size] = *decoded;
         i += size;
         if (cp >= 0x20 && cp < 0x7F) {
             out += static_cast<char>(cp);

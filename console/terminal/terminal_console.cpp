@@ -9,6 +9,7 @@
 
 #include "console/terminal/terminal_mapping.hpp"
 #include "console/utf8.hpp"
+#include "esn/write_all.hpp"
 
 #include <algorithm>
 #include <array>
@@ -67,20 +68,6 @@ struct RestoreState {
 };
 RestoreState restore_state;
 
-void write_all(int fd, const char* data, std::size_t len) {
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, len);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
-}
-
 void uninstall_handlers() {
     for (std::size_t i = 0; i < handled_signals.size(); ++i) {
         if (restore_state.installed[i]) {
@@ -98,7 +85,9 @@ void uninstall_handlers() {
 void restore_and_pass_on(int sig, siginfo_t* info, void* /*context*/) {
     if (restore_state.armed != 0) {
         restore_state.armed = 0;
-        write_all(restore_state.fd, restore_state.reset.data(), restore_state.reset_len);
+        // Nothing is left to do when the terminal takes no more.
+        (void)esn::write_all(restore_state.fd,
+                             std::string_view(restore_state.reset.data(), restore_state.reset_len));
         ::tcsetattr(restore_state.fd, TCSANOW, &restore_state.shell_mode);
     }
     uninstall_handlers();
@@ -513,8 +502,8 @@ void TerminalConsole::write_text_screen() const {
         out += line;
         out += '\n';
     }
-    std::fflush(stdout); // what the program wrote through stdio comes first
-    write_all(STDOUT_FILENO, out.data(), out.size());
+    std::fflush(stdout);                      // what the program wrote through stdio comes first
+    (void)esn::write_all(STDOUT_FILENO, out); // the screen is lost with the output anyway
 }
 
 void TerminalConsole::end_program() {

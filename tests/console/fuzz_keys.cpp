@@ -12,6 +12,7 @@
 // point; anything else a character, from its UTF-8 sequence where it begins one, else the byte.
 
 #include "console/terminal/terminal_mapping.hpp"
+#include "esn/text.hpp"
 
 #include <array>
 #include <cstddef>
@@ -42,24 +43,6 @@ constexpr std::array<std::string_view, 24> key_names{
     "KEY_ENTER", "",          "KEY_BTAB", "KEY_BACKSPACE",
     "KEY_SDC",   "KEY_C3",    "kLFT2",    "KEY_F(99999999999)"};
 
-// The UTF-8 sequence at the start of bytes: its code point and length, or length 0.
-std::pair<char32_t, std::size_t> utf8_at(std::string_view bytes) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = b(0);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || bytes.size() < length) {
-        return {0, 0};
-    }
-    char32_t ch = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((b(i) & 0xC0) != 0x80) {
-            return {0, 0};
-        }
-        ch = (ch << 6) | (b(i) & 0x3F);
-    }
-    return {ch, length};
-}
-
 std::vector<td::KeyInput> reads_of(std::string_view bytes) {
     std::vector<td::KeyInput> reads;
     while (!bytes.empty()) {
@@ -84,7 +67,7 @@ std::vector<td::KeyInput> reads_of(std::string_view bytes) {
             };
             reads.push_back({Kind::character, (b(1) << 16) | (b(2) << 8) | b(3), {}});
             used = 4;
-        } else if (const auto [ch, length] = utf8_at(bytes); length > 0) {
+        } else if (const auto [ch, length] = esn::decode_utf8(bytes); length > 0) {
             reads.push_back({Kind::character, ch, {}});
             used = length;
         } else {

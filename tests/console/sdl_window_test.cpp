@@ -99,6 +99,9 @@ TEST(SdlKeys, TypedTextBecomesCodePage437) {
         {"cut short", "a\xc3", "a"},
         {"stray continuation byte", "\x80z", "z"},
         {"lead byte without its continuation", "\xc3z", "z"},
+        // Only well-formed UTF-8 types: an overlong "A" or a surrogate is no character.
+        {"overlong form", "\xc1\x81z", "z"},
+        {"surrogate", "\xed\xa0\x80z", "z"},
     };
     for (const auto& c : cases) {
         const std::string got = console::sdl_keys::typed_text(c.utf8);

@@ -10,6 +10,8 @@
 // CSV or TSV field holds a control byte or starts like a spreadsheet formula, and that the threads
 // write exactly what the line reader's conversion writes.
 
+#include "esn/text.hpp"
+#include "esn/write_all.hpp"
 #include "esnconv/converter.hpp"
 #include "esnconv/line_reader.hpp"
 #include "esnconv/output.hpp"
@@ -41,11 +43,7 @@ class MemoryFile {
   public:
     explicit MemoryFile(std::string_view bytes) : fd_(::memfd_create("fuzz_records", 0)) {
         require(fd_ >= 0, "memfd_create failed");
-        for (std::string_view rest = bytes; !rest.empty();) {
-            const ssize_t n = ::write(fd_, rest.data(), rest.size());
-            require(n > 0, "write to the memory file failed");
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
+        require(esn::write_all(fd_, bytes), "write to the memory file failed");
         rewind();
     }
     MemoryFile(const MemoryFile&) = delete;
@@ -134,30 +132,12 @@ std::vector<Expected> expected_records(const std::vector<ReadLine>& lines) {
 // Whether text is UTF-8 as JSON takes it (no overlong forms, surrogates or code points past
 // U+10FFFF): then a record holds it as it is, else with U+FFFD for what is not.
 bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80   ? 1
-                                   : lead < 0xC0 ? 0
-                                   : lead < 0xE0 ? 2
-                                   : lead < 0xF0 ? 3
-                                   : lead < 0xF8 ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size()) {
+    while (!text.empty()) {
+        const std::size_t length = esn::decode_utf8(text).length;
+        if (length == 0) {
             return false;
         }
-        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ch < least[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch < 0xE000)) {
-            return false;
-        }
-        i += length;
+        text.remove_prefix(length);
     }
     return true;
 }

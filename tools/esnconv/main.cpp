@@ -3,6 +3,7 @@
 // esnconv: converts handset identifiers given as arguments, one per line on standard input, or in
 // files.
 
+#include "esn/write_all.hpp"
 #include "esnconv/converter.hpp"
 #include "esnconv/line_reader.hpp"
 #include "esnconv/output.hpp"
@@ -255,21 +256,6 @@ std::variant<Options, UsageError> parse_arguments(int argc, char** argv) {
     return options;
 }
 
-// Writes all of text to standard output; false, with errno, when it cannot.
-bool write_stdout(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 void message(esnconv::OutputBuffer& err, std::string_view text) {
     err.append(esnconv::message_prefix);
     err.append(text);
@@ -308,7 +294,7 @@ int main(int argc, char** argv) {
     const Options& options = std::get<Options>(parsed);
     if (options.help || options.version) {
         const std::string version = parvonite::version_notice("esnconv");
-        if (!write_stdout(options.help ? help_text : std::string_view(version))) {
+        if (!esn::write_all(STDOUT_FILENO, options.help ? help_text : std::string_view(version))) {
             file_message(err, "cannot write", "standard output", errno);
             return exit_some_failed;
         }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "esnconv/output.hpp"
 
+#include "esn/write_all.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -74,15 +76,8 @@ void OutputBuffer::flush() {
 }
 
 void OutputBuffer::write_all(std::string_view text) {
-    while (!text.empty() && error_number_ == 0) {
-        const ssize_t written = ::write(fd_, text.data(), text.size());
-        if (written < 0) {
-            if (errno != EINTR) {
-                error_number_ = errno;
-            }
-            continue;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
+    if (error_number_ == 0 && !esn::write_all(fd_, text)) {
+        error_number_ = errno;
     }
 }
 

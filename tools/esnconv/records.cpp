@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "esnconv/records.hpp"
 
+#include "esn/text.hpp"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -20,37 +22,6 @@ void append_number(OutputBuffer& out, std::size_t value) {
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
     out.append(
         std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
-}
-
-// Length of the valid UTF-8 sequence at the start of text, or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
 }
 
 // Printable ASCII that neither the text escaping nor JSON changes.
@@ -82,39 +53,7 @@ void json_field(OutputBuffer& out, std::string_view key, std::string_view value)
 } // namespace
 
 void append_escaped(OutputBuffer& out, std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t plain = plain_run(text, is_plain_ascii);
-        out.append(text.substr(0, plain));
-        text.remove_prefix(plain);
-        if (text.empty()) {
-            break;
-        }
-        const char c = text.front();
-        text.remove_prefix(1);
-        switch (c) {
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        default: {
-            const auto byte = static_cast<unsigned char>(c);
-            const std::array<char, 4> escape{'\\', 'x', "0123456789ABCDEF"[byte >> 4],
-                                             "0123456789ABCDEF"[byte & 0xF]};
-            out.append(std::string_view(escape.data(), escape.size()));
-        }
-        }
-    }
+    esn::append_shown(out, text);
 }
 
 namespace {
@@ -128,17 +67,6 @@ constexpr std::array<bool, 256> formula_starts = [] {
     }
     return starts;
 }();
-
-// The code point of the UTF-8 sequence of length bytes at the start of text.
-char32_t code_point(std::string_view text, std::size_t length) {
-    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(text[i]) & 0xFF; };
-    constexpr std::array<char32_t, 5> lead_bits{0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t point = byte(0) & lead_bits[length];
-    for (std::size_t i = 1; i < length; ++i) {
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    return point;
-}
 
 // Blanks that a spreadsheet may trim before it reads a cell: the Unicode spaces and the
 // byte-order mark (ASCII spaces and tabs are checked before this).
@@ -167,18 +95,17 @@ bool starts_formula(std::string_view text) {
             text.remove_prefix(1);
             continue;
         }
-        const std::size_t length = utf8_sequence(text);
-        if (length == 0) {
+        const esn::Utf8Char ch = esn::decode_utf8(text);
+        if (ch.length == 0) {
             return false;
         }
-        const char32_t point = code_point(text, length);
-        if (is_wide_formula_start(point)) {
+        if (is_wide_formula_start(ch.code)) {
             return true;
         }
-        if (!is_wide_blank(point)) {
+        if (!is_wide_blank(ch.code)) {
             return false;
         }
-        text.remove_prefix(length);
+        text.remove_prefix(ch.length);
     }
     return false;
 }
@@ -218,13 +145,14 @@ void append_cell_text(OutputBuffer& out, std::string_view text) {
         std::size_t used = 1;
         if (text.front() == '"') {
             out.append(Tsv ? "\\\"" : "\"\"");
-        } else if (const std::size_t length = utf8_sequence(text); length > 0) {
-            if (const char32_t point = code_point(text, length); is_hidden_control(point)) {
-                append_u_escape(out, point, "0123456789ABCDEF");
+        } else if (const esn::Utf8Char ch = esn::decode_utf8(text); ch.code >= 0x80) {
+            // Past ASCII, whose controls and backslash are escaped below.
+            if (is_hidden_control(ch.code)) {
+                append_u_escape(out, ch.code, "0123456789ABCDEF");
             } else {
-                out.append(text.substr(0, length));
+                out.append(text.substr(0, ch.length));
             }
-            used = length;
+            used = ch.length;
         } else {
             append_escaped(out, text.substr(0, 1));
         }
@@ -275,13 +203,13 @@ void append_json_string(OutputBuffer& out, std::string_view text) {
             const std::array<char, 6> escape{
                 '\\', 'u', '0', '0', hex_chars[byte >> 4], hex_chars[byte & 0xF]};
             out.append(std::string_view(escape.data(), escape.size()));
-        } else if (const std::size_t length = utf8_sequence(text); length > 0) {
-            if (const char32_t point = code_point(text, length); is_hidden_control(point)) {
-                append_u_escape(out, point, hex_chars);
+        } else if (const esn::Utf8Char ch = esn::decode_utf8(text); ch.length > 0) {
+            if (is_hidden_control(ch.code)) {
+                append_u_escape(out, ch.code, hex_chars);
             } else {
-                out.append(text.substr(0, length));
+                out.append(text.substr(0, ch.length));
             }
-            used = length;
+            used = ch.length;
         } else {
             out.append("\\ufffd");
         }
