@@ -6,3 +6,6 @@
 if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     set(ENV{SOURCE_DATE_EPOCH} "${CPACK_PARVONITE_RELEASE_EPOCH}")
 endif()
+
+# The Depends of the libraries' packages.
+include("${CMAKE_CURRENT_LIST_DIR}/library_depends.cmake")

@@ -6,7 +6,12 @@
 
 function(parvonite_install_program target component)
     install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT ${component})
-    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
+    parvonite_drop_unneeded_sections(${target} "${CMAKE_INSTALL_BINDIR}" ${component})
+endfunction()
+
+# The same for a shared library or module that an install(TARGETS) rule puts into destination.
+function(parvonite_drop_unneeded_sections target destination component)
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>")
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(

@@ -109,6 +109,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PARVONITE_PACKAGE_NAME parvonite)
 set(CPACK_DEBIAN_ESNCONV_PACKAGE_NAME esnconv)
+include(cmake/library_packages.cmake)
 # Each description's first line is its package's synopsis, so there is no summary for both (CPack
 # would put it before them); an empty line separates paragraphs; at most 80 columns a line, and
 # no double quote (CPack writes them unescaped into its configuration).

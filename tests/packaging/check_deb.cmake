@@ -1,12 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the two Debian packages of the build twice, as a packager does (run under umask 002,
+# Builds the Debian packages of the build twice, as a packager does (run under umask 002,
 # without SOURCE_DATE_EPOCH), and checks that both times give the same bytes with the changelog's
 # time on every file, their control fields and contents, the folders' permissions, the hardening
 # of every program in them, and, with LINTIAN given, what lintian says of them: no tag at all
 # beyond the info tags that the packaging guide (docs/packaging.md) explains (EXPLAINED_TAGS).
 # -DBUILD_DIR=… -DWORK_DIR=… -DCPACK=… -DDPKG_DEB=… -DVERSION=… -DRELEASE_EPOCH=… -DREADELF=…
-# [-DLINTIAN=…] [-DSANITIZED=ON]
+# [-DLINTIAN=…] [-DSANITIZED=ON] [-DPYTHON_MODULE=the Python module's file name]
 cmake_policy(VERSION 3.25)
 unset(ENV{SOURCE_DATE_EPOCH})
 
@@ -38,7 +38,13 @@ file(GLOB debs RELATIVE "${WORK_DIR}" "${WORK_DIR}/*.deb")
 list(SORT debs)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(expected_debs "esnconv_${VERSION}_${arch}.deb" "parvonite_${VERSION}_${arch}.deb")
+execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH OUTPUT_VARIABLE multiarch
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(expected_debs "esnconv_${VERSION}_${arch}.deb" "libparvonite-ids-dev_${VERSION}_${arch}.deb"
+    "libparvonite-ids1_${VERSION}_${arch}.deb" "parvonite_${VERSION}_${arch}.deb")
+if(PYTHON_MODULE)
+    list(APPEND expected_debs "python3-parvonite_${VERSION}_${arch}.deb")
+endif()
 if(NOT debs STREQUAL expected_debs)
     message(FATAL_ERROR "expected ${expected_debs} in ${WORK_DIR}, found ${debs}:\n${output}")
 endif()
@@ -61,7 +67,13 @@ endfunction()
 # package|libraries it links|libraries it must not pull in|files it holds
 set(packages
     "parvonite|libc6,libstdc\\+\\+6,libsdl2-2\\.0-0,libncursesw6,libpng16-16|libssl|./usr/bin/parvonite,./usr/share/man/man1/parvonite.1.gz,./usr/share/applications/parvonite.desktop,./usr/share/metainfo/org.example.parvonite.metainfo.xml,./usr/share/icons/hicolor/scalable/apps/parvonite.svg,./usr/share/parvonite/kesmit,./usr/share/icons/hicolor/48x48/apps/parvonite.png,./usr/share/icons/hicolor/512x512/apps/parvonite.png,./usr/share/doc/parvonite/copyright,./usr/share/doc/parvonite/changelog.gz,./usr/share/bash-completion/completions/parvonite,./usr/share/zsh/vendor-completions/_parvonite,./usr/share/fish/vendor_completions.d/parvonite.fish"
-    "esnconv|libc6,libstdc\\+\\+6,libssl3|libsdl2,libncurses,libpulse,libasound2,libpng|./usr/bin/esnconv,./usr/share/man/man1/esnconv.1.gz,./usr/share/doc/esnconv/copyright,./usr/share/doc/esnconv/changelog.gz,./usr/share/bash-completion/completions/esnconv,./usr/share/zsh/vendor-completions/_esnconv,./usr/share/fish/vendor_completions.d/esnconv.fish")
+    "esnconv|libc6,libstdc\\+\\+6,libssl3|libsdl2,libncurses,libpulse,libasound2,libpng,libparvonite-ids|./usr/bin/esnconv,./usr/share/man/man1/esnconv.1.gz,./usr/share/doc/esnconv/copyright,./usr/share/doc/esnconv/changelog.gz,./usr/share/bash-completion/completions/esnconv,./usr/share/zsh/vendor-completions/_esnconv,./usr/share/fish/vendor_completions.d/esnconv.fish"
+    "libparvonite-ids1|libc6,libstdc\\+\\+6,libssl3|libsdl2,libncurses,libpulse,libasound2,libpng|./usr/lib/${multiarch}/libparvonite-ids.so.${VERSION},./usr/share/doc/libparvonite-ids1/copyright,./usr/share/doc/libparvonite-ids1/changelog.gz"
+    "libparvonite-ids-dev||libssl3|./usr/include/parvonite/ids.h,./usr/lib/${multiarch}/pkgconfig/parvonite-ids.pc,./usr/lib/${multiarch}/cmake/ParvoniteIds/ParvoniteIdsConfig.cmake,./usr/share/man/man3/pv_convert.3.gz,./usr/share/doc/libparvonite-ids-dev/copyright")
+if(PYTHON_MODULE)
+    list(APPEND packages
+        "python3-parvonite|libc6,python3|libssl3,libsdl2|./usr/lib/python3/dist-packages/parvonite/__init__.py,./usr/lib/python3/dist-packages/parvonite/py.typed,./usr/lib/python3/dist-packages/parvonite/${PYTHON_MODULE},./usr/share/doc/python3-parvonite/copyright")
+endif()
 set(all_files "")
 foreach(entry IN LISTS packages)
     string(REPLACE "|" ";" entry "${entry}")
@@ -105,11 +117,12 @@ foreach(entry IN LISTS packages)
     endforeach()
 
     execute_process(COMMAND "${DPKG_DEB}" -c "${WORK_DIR}/${deb}" OUTPUT_VARIABLE contents)
-    # Folders rwxr-xr-x, files rw-r--r-- or rwxr-xr-x, whatever the umask they were built under.
+    # Folders rwxr-xr-x, files rw-r--r-- or rwxr-xr-x, whatever the umask they were built under
+    # (symbolic links: the shared library's names, the man pages of the library's functions).
     string(REGEX MATCHALL "(^|\n)[^\n]+" entries "${contents}")
     foreach(entry IN LISTS entries)
         string(STRIP "${entry}" entry)
-        if(NOT entry MATCHES "^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x) root/root ")
+        if(NOT entry MATCHES "^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx) root/root ")
             string(APPEND problems "${deb}: ${entry}\n")
         endif()
     endforeach()
@@ -152,8 +165,10 @@ if(NOT SANITIZED)
         execute_process(COMMAND "${DPKG_DEB}" -x "${WORK_DIR}/${deb}" "${root}")
         file(GLOB programs "${root}/usr/bin/*")
         file(GLOB_RECURSE modules "${root}/*.so" "${root}/*.so.*")
-        if(NOT programs)
-            string(APPEND problems "${deb}: no program in /usr/bin\n")
+        # The shared library's other names are links to it (the development package has one).
+        list(FILTER modules EXCLUDE REGEX "/libparvonite-ids\\.so(\\.[0-9]+)?$")
+        if(NOT programs AND NOT modules AND NOT name MATCHES "-dev$")
+            string(APPEND problems "${deb}: no program in /usr/bin nor shared object\n")
         endif()
         foreach(binary IN LISTS programs modules)
             file(RELATIVE_PATH binary_name "${root}" "${binary}")
