@@ -10,7 +10,7 @@
 //   waiting     true while the program waits for a key, with every key so far taken
 //   polls       the keyboard polls the program has counted, since startedAt
 //   startedAt   when the polls began to be counted, on clock()
-//   clock()     the tone clock, in seconds: the AudioContext's while it runs, else the page's
+//   clock()     the program's clock, in seconds: the page's (performance.now)
 //   audio       the page's AudioContext, null until a user's gesture has made one
 //   lead        how long after it was queued a tone starts on the context's clock, in seconds
 //   tones       the last 1000 tones scheduled on the context, oldest first: {freq, type, gain,
@@ -19,22 +19,38 @@
 //   draws       how often the canvas was drawn; formAt and lastDrawAt: when it was drawn first
 //               and last, on performance.now()
 //   ended       true once the program has ended
+//
+// The program's clock is the page's, never the audio device's: a sound device may hold the
+// context's clock still for a second or more after it starts, and the entry loop and the message
+// line must not stall with it. Tones are mapped onto the context's clock once it is seen to move;
+// while it stands still they are dropped, as before the sound runs, and those of the moment
+// before it runs (the first key's) are played once it does.
 
 mergeInto(LibraryManager.library, {
   web_console_init: function () {
     const w = {
       audio: null,
       gain: null,
-      src: 'perf',
+      // The context's clock is the page's less offset, while synced.
+      synced: false,
       offset: 0,
-      last: 0,
+      seen: null, // the context's clock when last seen to change, and the page's then
+      // The context's clock standing still this long is stalled (it moves every few ms).
+      stallLimit: 0.2,
+      // Drifting apart by more than this, the two clocks are matched again.
+      resyncLimit: 0.1,
       // Tones start this far after they were queued, so that none is scheduled in the past.
       lead: 0.02,
       lastStop: 0, // where the last scheduled tone ends
       playing: new Set(),
       wake: null,
       ended: false,
-      audioPending: false
+      audioPending: false,
+      // Tones queued while the context's clock did not run, played when it starts if they were
+      // queued at most pendingLimit before; older ones are dropped, never bunched.
+      pending: [],
+      pendingLimit: 0.3,
+      watcher: null
     };
     Module.web = w;
     // A browser lets an AudioContext run only after a user gesture: the first key or click
@@ -54,9 +70,12 @@ mergeInto(LibraryManager.library, {
           w.gain = w.audio.createGain();
           w.gain.gain.value = 0.25;
           w.gain.connect(w.audio.destination);
-        } else if (w.audio.state === 'suspended') {
+        }
+        // Some browsers make the context suspended even in a gesture's wake: asked at once.
+        if (w.audio.state === 'suspended') {
           w.audio.resume().catch(function () {});
         }
+        w.watchUntilSynced();
       } catch (e) {
         // No sound: the tones keep their timing silently.
       }
@@ -77,21 +96,112 @@ mergeInto(LibraryManager.library, {
         }, 0);
       });
     };
-    window.addEventListener('keydown', w.gesture, true);
-    window.addEventListener('pointerdown', w.gesture, true);
-    // The tone clock in seconds: the context's while it runs, else the page's. Whenever the
-    // source changes, the offset keeps the clock continuous; it never goes back.
-    w.raw = function (src) {
-      return src === 'ctx' ? w.audio.currentTime : performance.now() / 1000;
-    };
-    w.now = function () {
-      w.last = Math.max(w.last, w.raw(w.src) + w.offset);
-      const src = w.audio !== null && w.audio.state === 'running' ? 'ctx' : 'perf';
-      if (src !== w.src) {
-        w.offset = w.last - w.raw(src);
-        w.src = src;
+    // The events that count as a user's activation in browsers (a touch's pointerdown does
+    // not; its touchend and click do).
+    w.gestures = ['keydown', 'pointerup', 'touchend', 'click'];
+    w.gestures.forEach(function (type) {
+      window.addEventListener(type, w.gesture, true);
+    });
+    // Watches the context's clock against the page's: synced once it is seen to move (the
+    // offset taken then, and again only when the two drift apart), no longer synced once it has
+    // stood still for stallLimit.
+    w.watchAudio = function (page) {
+      if (w.audio === null || w.audio.state !== 'running') {
+        w.synced = false;
+        w.seen = null;
+        return;
       }
-      return w.last;
+      const context = w.audio.currentTime;
+      if (w.seen === null) {
+        w.seen = {context: context, page: page};
+      } else if (context !== w.seen.context) {
+        w.seen = {context: context, page: page};
+        if (!w.synced || Math.abs(page - context - w.offset) > w.resyncLimit) {
+          w.offset = page - context;
+          w.synced = true;
+          w.playPending(page);
+        }
+      } else if (w.synced && page - w.seen.page > w.stallLimit) {
+        w.synced = false;
+        w.watchUntilSynced();
+      }
+    };
+    // Schedules a tone queued for start_s to stop_s on the program's clock.
+    w.play = function (freq_hz, start_s, stop_s) {
+      const context = w.audio;
+      const at = context.currentTime;
+      let start = start_s - w.offset + w.lead;
+      let stop = stop_s - w.offset + w.lead;
+      // Never in the context's past, which would cut the tone short: a late tone gets the lead
+      // that any tone gets, as the clock read here may already be a buffer behind the one that
+      // plays. And never before the tone ahead of it ends, which a late tone moved on would
+      // otherwise overlap.
+      let floor = w.lastStop;
+      if (start < at) {
+        floor = Math.max(floor, at + w.lead);
+      }
+      if (start < floor) {
+        stop += floor - start;
+        start = floor;
+      }
+      w.lastStop = stop;
+      const osc = context.createOscillator();
+      osc.type = 'square';
+      osc.frequency.value = freq_hz;
+      osc.connect(w.gain);
+      osc.start(start);
+      osc.stop(stop);
+      w.playing.add(osc);
+      osc.onended = function () {
+        w.playing.delete(osc);
+        osc.disconnect();
+      };
+#if PARVONITE_WEB_TEST_INTERFACE == 1
+      const tones = Module.webTest.tones;
+      if (tones.length >= 1000) {
+        tones.shift();
+      }
+      tones.push({
+        freq: freq_hz,
+        type: osc.type,
+        gain: w.gain.gain.value,
+        start: start,
+        stop: stop,
+        queueStart: start_s,
+        queueStop: stop_s,
+        scheduledAt: at
+      });
+#endif
+    };
+    // Once the context's clock runs: the tones kept for it that are recent enough.
+    w.playPending = function (page) {
+      const pending = w.pending;
+      w.pending = [];
+      pending.forEach(function (tone) {
+        if (tone[1] >= page - w.pendingLimit) {
+          w.play(tone[0], tone[1], tone[2]);
+        }
+      });
+    };
+    // While the context's clock does not run, it is watched apart from the program, which may
+    // be waiting for a key for seconds.
+    w.watchUntilSynced = function () {
+      if (w.watcher !== null) {
+        return;
+      }
+      w.watcher = setInterval(function () {
+        w.now();
+        if (w.synced || w.ended || w.audio === null) {
+          clearInterval(w.watcher);
+          w.watcher = null;
+        }
+      }, 10);
+    };
+    // The program's clock in seconds.
+    w.now = function () {
+      const page = performance.now() / 1000;
+      w.watchAudio(page);
+      return page;
     };
 #if PARVONITE_WEB_TEST_INTERFACE == 1
     Module.webTest = {
@@ -122,53 +232,16 @@ mergeInto(LibraryManager.library, {
   web_console_schedule_tone: function (freq_hz, start_s, stop_s) {
     const w = Module.web;
     w.now();
-    if (w.src !== 'ctx') {
-      return; // before the context runs the tones are silent
+    if (w.synced) {
+      w.play(freq_hz, start_s, stop_s);
+    } else if (w.audio !== null || w.audioPending) {
+      // Kept for the context's clock to start: the first key's tone, queued in the gesture that
+      // starts the sound, sounds once it runs.
+      if (w.pending.length >= 64) {
+        w.pending.shift();
+      }
+      w.pending.push([freq_hz, start_s, stop_s]);
     }
-    const context = w.audio;
-    const at = context.currentTime;
-    let start = start_s - w.offset + w.lead;
-    let stop = stop_s - w.offset + w.lead;
-    // Never in the context's past, which would cut the tone short: a late tone gets the lead
-    // that any tone gets, as the clock read here may already be a buffer behind the one that
-    // plays. And never before the tone ahead of it ends, which a late tone moved on would
-    // otherwise overlap.
-    let floor = w.lastStop;
-    if (start < at) {
-      floor = Math.max(floor, at + w.lead);
-    }
-    if (start < floor) {
-      stop += floor - start;
-      start = floor;
-    }
-    w.lastStop = stop;
-    const osc = context.createOscillator();
-    osc.type = 'square';
-    osc.frequency.value = freq_hz;
-    osc.connect(w.gain);
-    osc.start(start);
-    osc.stop(stop);
-    w.playing.add(osc);
-    osc.onended = function () {
-      w.playing.delete(osc);
-      osc.disconnect();
-    };
-#if PARVONITE_WEB_TEST_INTERFACE == 1
-    const tones = Module.webTest.tones;
-    if (tones.length >= 1000) {
-      tones.shift();
-    }
-    tones.push({
-      freq: freq_hz,
-      type: osc.type,
-      gain: w.gain.gain.value,
-      start: start,
-      stop: stop,
-      queueStart: start_s,
-      queueStop: stop_s,
-      scheduledAt: at
-    });
-#endif
   },
 
   web_console_stop_tones: function () {
@@ -263,8 +336,9 @@ mergeInto(LibraryManager.library, {
   web_console_finished: function () {
     const w = Module.web;
     w.ended = true;
-    window.removeEventListener('keydown', w.gesture, true);
-    window.removeEventListener('pointerdown', w.gesture, true);
+    w.gestures.forEach(function (type) {
+      window.removeEventListener(type, w.gesture, true);
+    });
     const keypad = document.getElementById('keypad');
     if (keypad) {
       keypad.hidden = true;
