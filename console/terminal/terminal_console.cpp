@@ -41,10 +41,15 @@ constexpr int poll_wait_ms = 0;
 
 constexpr std::string_view esc_key = "\x1b";
 
-// Signals after which the terminal is restored before the signal takes its course: the ways
-// to end a program from outside, and the crashes.
-constexpr std::array handled_signals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                     SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+// Signals after which the terminal is restored before the signal takes its course: every one
+// whose default action ends the program (the ways to end it from outside, the crashes, the
+// timers and limits, a closed pipe), but SIGKILL and SIGSTOP, which cannot be caught; the
+// real-time signals, whose numbers are known only at run time, are added to them.
+constexpr std::array named_signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGSEGV,   SIGABRT,
+                                   SIGBUS,  SIGFPE,    SIGILL,  SIGUSR1, SIGUSR2,   SIGALRM,
+                                   SIGXCPU, SIGXFSZ,   SIGSYS,  SIGTRAP, SIGVTALRM, SIGPROF,
+                                   SIGPWR,  SIGSTKFLT, SIGPIPE, SIGIO};
+constexpr std::size_t max_handled_signals = named_signals.size() + 64;
 
 // The handlers' own stack: a stack overflow leaves no room on the thread's stack to run them.
 constexpr std::size_t signal_stack_size = 64 * 1024;
@@ -61,17 +66,19 @@ struct RestoreState {
     termios shell_mode{};
     std::array<char, 256> reset{};
     std::size_t reset_len = 0;
-    std::array<struct sigaction, handled_signals.size()> previous{};
-    std::array<bool, handled_signals.size()> installed{};
+    std::array<int, max_handled_signals> signals{};
+    std::size_t signal_count = 0;
+    std::array<struct sigaction, max_handled_signals> previous{};
+    std::array<bool, max_handled_signals> installed{};
     alignas(16) std::array<char, signal_stack_size> signal_stack{};
     bool own_signal_stack = false; // set up by the console, to be taken down by it
 };
 RestoreState restore_state;
 
 void uninstall_handlers() {
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
+    for (std::size_t i = 0; i < restore_state.signal_count; ++i) {
         if (restore_state.installed[i]) {
-            ::sigaction(handled_signals[i], &restore_state.previous[i], nullptr);
+            ::sigaction(restore_state.signals[i], &restore_state.previous[i], nullptr);
         }
     }
 }
@@ -123,15 +130,23 @@ void uninstall_signal_stack() {
 
 void install_handlers() {
     install_signal_stack();
+    restore_state.signal_count = 0;
+    for (const int sig : named_signals) {
+        restore_state.signals[restore_state.signal_count++] = sig;
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && restore_state.signal_count < max_handled_signals;
+         ++sig) {
+        restore_state.signals[restore_state.signal_count++] = sig;
+    }
     struct sigaction action {};
     action.sa_sigaction = restore_and_pass_on;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
-    for (const int sig : handled_signals) {
-        ::sigaddset(&action.sa_mask, sig); // one restore at a time
+    for (std::size_t i = 0; i < restore_state.signal_count; ++i) {
+        ::sigaddset(&action.sa_mask, restore_state.signals[i]); // one restore at a time
     }
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-        const int sig = handled_signals[i];
+    for (std::size_t i = 0; i < restore_state.signal_count; ++i) {
+        const int sig = restore_state.signals[i];
         restore_state.installed[i] = false;
         if (::sigaction(sig, nullptr, &restore_state.previous[i]) != 0) {
             continue;

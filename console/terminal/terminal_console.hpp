@@ -20,10 +20,12 @@ namespace console {
 // Opens the console on the terminal of standard input and output. Returns nothing, with the
 // reason in error, when they are not a terminal (then nothing is touched), when the terminal
 // type is unknown or cannot move its cursor, or when another terminal console is open. The
-// terminal is restored when the console ends (end_program or destruction), on end of input, on
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT, and on a crash signal, a stack overflow included (the
-// handlers run on an alternate stack of the thread that opens the console); signals then take
-// their course.
+// terminal is restored when the console ends (end_program or destruction), on end of input, and
+// on every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, the
+// timers, the limits, SIGPIPE, the real-time signals and the rest), a crash signal and a stack
+// overflow included (the handlers run on an alternate stack of the thread that opens the
+// console); signals then take their course. A signal ignored when the console opens (nohup) is
+// left ignored.
 std::unique_ptr<ModelConsole> open_terminal_console(Clock& clock, AudioSink& sink,
                                                     std::string& error);
 

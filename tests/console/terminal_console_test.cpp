@@ -442,10 +442,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals,
                                            SignalCase{"SIGHUP", SIGHUP, "", 128 + SIGHUP},
                                            SignalCase{"SIGQUIT", SIGQUIT, "", 128 + SIGQUIT},
                                            SignalCase{"SIGABRT", SIGABRT, "", 128 + SIGABRT},
-                                           SignalCase{"SIGSEGV", SIGSEGV, "", segv_status}),
+                                           SignalCase{"SIGSEGV", SIGSEGV, "", segv_status},
+                                           SignalCase{"SIGUSR1", SIGUSR1, "", 128 + SIGUSR1},
+                                           SignalCase{"SIGUSR2", SIGUSR2, "", 128 + SIGUSR2},
+                                           SignalCase{"SIGALRM", SIGALRM, "", 128 + SIGALRM},
+                                           SignalCase{"SIGXCPU", SIGXCPU, "", 128 + SIGXCPU},
+                                           SignalCase{"SIGXFSZ", SIGXFSZ, "", 128 + SIGXFSZ},
+                                           SignalCase{"SIGSYS", SIGSYS, "", 128 + SIGSYS},
+                                           SignalCase{"SIGTRAP", SIGTRAP, "", 128 + SIGTRAP},
+                                           SignalCase{"SIGVTALRM", SIGVTALRM, "", 128 + SIGVTALRM},
+                                           SignalCase{"SIGPROF", SIGPROF, "", 128 + SIGPROF},
+                                           SignalCase{"SIGPWR", SIGPWR, "", 128 + SIGPWR},
+                                           SignalCase{"SIGSTKFLT", SIGSTKFLT, "", 128 + SIGSTKFLT},
+                                           SignalCase{"SIGPIPE", SIGPIPE, "", 128 + SIGPIPE},
+                                           SignalCase{"SIGIO", SIGIO, "", 128 + SIGIO},
+                                           SignalCase{"SIGRTMIN", SIGRTMIN, "", 128 + SIGRTMIN},
+                                           SignalCase{"SIGRTMAX", SIGRTMAX, "", 128 + SIGRTMAX}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                              return info.param.name;
                          });
+
+// A program started to ignore a hangup (nohup) keeps ignoring it: the console's handler is not
+// put in its place.
+TEST_F(TerminalInTmux, ASignalIgnoredAtTheStartStaysIgnored) {
+    Scenario scenario;
+    scenario.ignore_hangup = true;
+    DemoInTmux demo(scenario);
+    ASSERT_TRUE(demo.wait_for_text("Ready")) << demo.capture();
+    const auto pid = demo.demo_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGHUP), 0);
+    // Still there to read a key: the hangup did nothing. A signal 0 tells whether it lives.
+    demo.send_literal("A");
+    ASSERT_TRUE(demo.wait_for_text("Key 1: 65.")) << demo.capture();
+    EXPECT_EQ(::kill(*pid, 0), 0);
+    demo.send_keys("Escape");
+    EXPECT_EQ(demo.wait_for_status(), 0);
+    expect_terminal_restored(demo);
+}
 
 // A stack overflow leaves no stack to run a handler on but the alternate one.
 TEST_F(TerminalInTmux, AStackOverflowStillRestoresTheTerminal) {
