@@ -3,6 +3,7 @@
 #include "app/cli.hpp"
 
 #include "app/version.hpp"
+#include "esn/text.hpp"
 
 namespace app {
 
@@ -46,8 +47,9 @@ Options parse_options(std::span<const std::string_view> args) {
             wanted = Backend::terminal;
         } else {
             options.action = Options::Action::usage_error;
-            options.error = (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") +
-                            std::string(arg) + "'";
+            options.error = arg.starts_with("-") ? "unknown option '" : "unexpected argument '";
+            esn::append_shown(options.error, arg); // as the terminal can show it
+            options.error += "'";
             return options;
         }
         if (options.backend != Backend::automatic && options.backend != wanted) {

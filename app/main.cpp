@@ -6,6 +6,7 @@
 #include "app/sound.hpp"
 #include "app/version.hpp"
 #include "console/terminal/terminal_console.hpp"
+#include "esn/text.hpp"
 #include "esn/write_all.hpp"
 #include "parvonite/version_notice.hpp"
 #include "ticker/ticker.hpp"
@@ -97,8 +98,10 @@ int main(int argc, char** argv) {
     if (options.messages) {
         std::string reason;
         if (!console::open_regular_file(*options.messages, reason)) {
-            std::cerr << program << ": cannot read the message file '" << *options.messages
-                      << "': " << reason << '\n';
+            std::string name;
+            esn::append_shown(name, *options.messages); // as the terminal can show it
+            std::cerr << program << ": cannot read the message file '" << name << "': " << reason
+                      << '\n';
             return 1;
         }
         message_files.push_back(*options.messages);

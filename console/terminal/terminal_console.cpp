@@ -9,6 +9,7 @@
 
 #include "console/terminal/terminal_mapping.hpp"
 #include "console/utf8.hpp"
+#include "esn/text.hpp"
 #include "esn/write_all.hpp"
 
 #include <algorithm>
@@ -40,6 +41,14 @@ namespace {
 constexpr int poll_wait_ms = 0;
 
 constexpr std::string_view esc_key = "\x1b";
+
+// The terminal type as a message can show it: TERM comes from the environment, and may hold
+// control characters that the terminal the message goes to would act on.
+std::string shown(std::string_view text) {
+    std::string result;
+    esn::append_shown(result, text);
+    return result;
+}
 
 // Signals after which the terminal is restored before the signal takes its course: every one
 // whose default action ends the program (the ways to end it from outside, the crashes, the
@@ -239,7 +248,7 @@ bool TerminalConsole::start(std::string& error) {
         uninstall_signal_stack();
         error = term == nullptr || *term == '\0'
                     ? std::string("TERM is not set, so the terminal type is unknown")
-                    : "unknown terminal type '" + std::string(term) + "'";
+                    : "unknown terminal type '" + shown(term) + "'";
         return false;
     }
     set_term(screen);
@@ -250,8 +259,7 @@ bool TerminalConsole::start(std::string& error) {
         delscreen(screen);
         uninstall_handlers();
         uninstall_signal_stack();
-        error = "the terminal '" + std::string(term != nullptr ? term : "") +
-                "' cannot move its cursor";
+        error = "the terminal '" + shown(term != nullptr ? term : "") + "' cannot move its cursor";
         return false;
     }
     terminal_ = std::make_unique<Terminal>();

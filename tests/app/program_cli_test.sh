@@ -81,5 +81,16 @@ printf 'a message\r\n' >"$tmp/kesmit"
 run --messages "$tmp/kesmit"
 check "--messages, a readable file, no backend" 1 $? 'grep -q "no display and no terminal" "$tmp/err"'
 
+# Names from the command line and the environment are shown escaped, as esnconv shows them: a
+# control sequence in one would act on the terminal that shows the message.
+esc=$(printf '\033')
+evil=$(printf 'x\033]0;owned\a')
+run --messages "$tmp/$evil"
+check "--messages, a name with control characters" 1 $? 'grep -qF "x\x1B]0;owned\x07" "$tmp/err" && ! grep -q "$esc" "$tmp/err"'
+run "--$evil"
+check "an unknown option with control characters" 2 $? 'grep -qF "unknown option '"'"'--x\x1B]0;owned\x07'"'"'" "$tmp/err" && ! grep -q "$esc" "$tmp/err"'
+script -qec "env TERM='$evil' '$program' --terminal" /dev/null </dev/null >"$tmp/out" 2>"$tmp/err"
+check "TERM with control characters" 1 $? 'grep -qF "unknown terminal type '"'"'x\x1B]0;owned\x07'"'"'" "$tmp/out" && ! grep -q "$esc" "$tmp/out"'
+
 [ "$failures" -eq 0 ] && echo "command line test passed"
 exit "$failures"
