@@ -11,6 +11,9 @@ gtest_discover_tests(alsa_sound_tests PROPERTIES TIMEOUT 60)
 add_executable(resting_sound_tests resting_sound_test.cpp)
 target_link_libraries(resting_sound_tests PRIVATE console_alsa console_pulse pulse_server_harness
                                                   GTest::gtest_main)
+# The fixture (resting_device_fixture.hpp) is the played sound's too, which names the recording PCM.
+target_compile_definitions(resting_sound_tests PRIVATE
+    PARVONITE_RECORDING_PCM="$<TARGET_FILE:asound_module_pcm_recording>")
 gtest_discover_tests(resting_sound_tests PROPERTIES TIMEOUT 60)
 
 # What both devices really play, measured: the sound server's pipe sink, and for ALSA a PCM of

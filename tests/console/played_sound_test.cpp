@@ -7,23 +7,15 @@
 // samples, a tone queued at an edge of a run sounds whole and in order, and once all is played
 // the device rests: the PCM stopped with nothing left to play, the stream corked.
 
-#include "console/alsa/alsa_sound.hpp"
 #include "console/detail/square_wave.hpp"
-#include "console/pulse/pulse_sound.hpp"
 #include "kept_tones.hpp"
-#include "pulse_server.hpp"
-#include "support/temp_dir.hpp"
+#include "resting_device_fixture.hpp"
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,16 +27,13 @@ using console::testing::describe;
 using console::testing::find_tones;
 using console::testing::KeptTones;
 using console::testing::MeasuredTone;
-using console::testing::PulseServer;
+using console::testing::wait_until;
 using std::chrono::milliseconds;
-using test_support::TempDir;
 using Edge = RestingDevice::Edge;
 
-constexpr int rate = 48000;
+constexpr int rate = console::testing::device_rate;
 // A quarter of full scale, the figure itself rather than the devices' constant.
 constexpr int level = 8192;
-// Bounds a loaded machine's wall clock; no result depends on it.
-const auto wait_limit = std::chrono::seconds(10);
 
 // A time on the queue's clock in samples, rounded to the nearest.
 std::int64_t samples_in(console::Duration d) {
@@ -54,17 +43,6 @@ std::int64_t samples_in(console::Duration d) {
 // How many samples a tone of the given length lasts.
 std::int64_t samples_of(double length) {
     return samples_in(tone_duration(length));
-}
-
-bool wait_until(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + wait_limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
 }
 
 // Every sample is silence or one of the two levels, and both levels occur.
@@ -87,133 +65,13 @@ std::string wrong_levels(const std::vector<std::int16_t>& samples) {
     return out.str();
 }
 
-// The sound server's stream; what it plays comes out of the server's pipe sink.
-class ServerStream {
-  public:
-    using Device = console::PulseSound;
-    static constexpr bool has_server = true;
-
-    explicit ServerStream(const TempDir& dir) : server_(dir.path()) {}
-    [[nodiscard]] std::string trouble() const {
-        return server_.ok() ? "" : "the sound server did not start: " + server_.log();
-    }
-    std::unique_ptr<Device> open() {
-        ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
-        auto device = console::open_pulse_sound("parvonite-test");
-        ::unsetenv("PULSE_SERVER");
-        return device;
-    }
-    // Writes go to the server as they are scheduled, not in periods.
-    [[nodiscard]] std::int64_t period() const { return 1; }
-    // Once `tones` tones have played and some silence after them: the sink plays on.
-    std::vector<std::int16_t> played(std::size_t tones) {
-        std::vector<std::int16_t> samples;
-        wait_until([&] {
-            samples = server_.played();
-            const auto found = find_tones(samples, rate);
-            return found.size() >= tones && found.back().start + found.back().length + rate / 20 <
-                                                static_cast<std::int64_t>(samples.size());
-        });
-        return samples;
-    }
-    // What keeps the device from resting; empty once the server holds the stream corked.
-    std::string unrest() const {
-        const std::string inputs = server_.pactl({"list", "sink-inputs"}).out;
-        return inputs.find("Corked: yes") != std::string::npos ? "" : "not corked:\n" + inputs;
-    }
-
-  private:
-    PulseServer server_;
-};
-
-// The ALSA PCM on the recording PCM, named in an ALSA configuration of the test's own.
-class AlsaRecording {
-  public:
-    using Device = console::AlsaSound;
-    static constexpr bool has_server = false;
-
-    explicit AlsaRecording(const TempDir& dir) : played_(dir / "played"), events_(dir / "events") {
-        const std::string config = dir.write(
-            "asound.conf", "pcm_type.recording { lib \"" PARVONITE_RECORDING_PCM "\" }\n"
-                           "pcm.recording { type recording played \"" +
-                               played_.string() + "\" events \"" + events_.string() + "\" }\n");
-        ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-    }
-    AlsaRecording(const AlsaRecording&) = delete;
-    AlsaRecording& operator=(const AlsaRecording&) = delete;
-    ~AlsaRecording() { ::unsetenv("ALSA_CONFIG_PATH"); }
-
-    [[nodiscard]] std::string trouble() const { return ""; }
-    static std::unique_ptr<Device> open() { return console::open_alsa_sound("recording"); }
-    // The PCM's period, as it was set up.
-    [[nodiscard]] std::int64_t period() const {
-        for (const auto& line : events()) {
-            std::istringstream in(line);
-            std::string word;
-            std::int64_t frames = 0;
-            if (in >> word >> frames && word == "params") {
-                return frames;
-            }
-        }
-        return 0;
-    }
-    // Everything up to the PCM's last stop: it records nothing while it is stopped.
-    std::vector<std::int16_t> played(std::size_t /*tones*/) const {
-        return console::testing::read_samples(played_);
-    }
-    std::string unrest() const {
-        const auto lines = events();
-        std::istringstream last(lines.empty() ? "" : lines.back());
-        std::string word;
-        std::int64_t frame = 0;
-        std::int64_t discarded = 0;
-        if (!(last >> word >> frame) || word != "stop") {
-            return "the PCM runs: " + (lines.empty() ? std::string("no events") : lines.back());
-        }
-        last >> discarded;
-        return discarded == 0
-                   ? ""
-                   : "the stop discarded " + std::to_string(discarded) + " frames still to play";
-    }
-
-  private:
-    [[nodiscard]] std::vector<std::string> events() const {
-        std::ifstream in(events_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    std::filesystem::path played_;
-    std::filesystem::path events_;
-};
-
+// The fixture, with what was played measured.
 template <typename Kind>
-class PlayedSound : public ::testing::Test {
+class PlayedSound : public console::testing::RestingDeviceTest<Kind> {
   protected:
-    void SetUp() override {
-        kind_ = std::make_unique<Kind>(dir_);
-        ASSERT_EQ(kind_->trouble(), "");
-        sound_ = kind_->open();
-        ASSERT_NE(sound_, nullptr) << "the device did not open";
-    }
-    void TearDown() override {
-        sound_.reset();
-        kind_.reset();
-    }
-
-    // Waits until the device rests, seen from inside and from outside.
-    void expect_resting() {
-        EXPECT_TRUE(wait_until([&] { return !sound_->playing(); }))
-            << "the device still plays long after its last tone";
-        EXPECT_TRUE(wait_until([&] { return kind_->unrest().empty(); })) << kind_->unrest();
-    }
-
     // The tones played since `skip` were found, once there are `count` of them.
     std::vector<MeasuredTone> tones_after(std::size_t skip, std::size_t count, std::string& all) {
-        const auto samples = kind_->played(skip + count);
+        const auto samples = this->kind_->played(skip + count);
         auto found = find_tones(samples, rate);
         all = describe(found, rate) + wrong_levels(samples);
         EXPECT_EQ(wrong_levels(samples), "");
@@ -221,22 +79,10 @@ class PlayedSound : public ::testing::Test {
                     found.begin() + static_cast<std::ptrdiff_t>(std::min(skip, found.size())));
         return found;
     }
-
-    TempDir dir_;
-    std::unique_ptr<Kind> kind_;
-    std::unique_ptr<typename Kind::Device> sound_;
 };
 
-class KindNames {
-  public:
-    template <typename Kind>
-    static std::string GetName(int /*index*/) {
-        return std::is_same_v<Kind, ServerStream> ? "ServerStream" : "AlsaRecording";
-    }
-};
-
-using Kinds = ::testing::Types<ServerStream, AlsaRecording>;
-TYPED_TEST_SUITE(PlayedSound, Kinds, KindNames);
+using Kinds = ::testing::Types<console::testing::ServerStream, console::testing::AlsaRecording>;
+TYPED_TEST_SUITE(PlayedSound, Kinds, console::testing::KindNames);
 
 // A run of tones of several lengths and pitches, then a run of one tone shorter than a period,
 // which the PCM starts, and must play out, with its first write.

@@ -6,19 +6,13 @@
 // has played everything and starts again with the next tone, stop cuts a tone, and a device that
 // goes away leaves the queue's timing as it was, silently.
 
-#include "console/alsa/alsa_sound.hpp"
 #include "console/detail/square_wave.hpp"
-#include "console/pulse/pulse_sound.hpp"
 #include "kept_tones.hpp"
-#include "pulse_server.hpp"
-#include "support/temp_dir.hpp"
+#include "resting_device_fixture.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -27,69 +21,19 @@ using console::Duration;
 using console::SquareWaveSynth;
 using console::tone_duration;
 using console::ToneQueue;
+using console::testing::AlsaPcm;
 using console::testing::describe;
-using console::testing::PulseServer;
+using console::testing::ServerStream;
 using std::chrono::milliseconds;
-using test_support::TempDir;
 
-constexpr int rate = PulseServer::rate_hz;
-static_assert(console::PulseSound::rate_hz == rate && console::AlsaSound::rate_hz == rate,
-              "the sink plays at the devices' rate: no resampling");
-const auto wait_limit = std::chrono::seconds(10);
-
-// Both reach the server through PULSE_SERVER.
-struct ServerStream {
-    using Device = console::PulseSound;
-    static std::unique_ptr<Device> open() { return console::open_pulse_sound("parvonite-test"); }
-};
-struct AlsaPcm {
-    using Device = console::AlsaSound;
-    static std::unique_ptr<Device> open() { return console::open_alsa_sound("pulse"); }
-};
+constexpr int rate = console::testing::device_rate;
+constexpr auto wait_limit = console::testing::device_wait_limit;
 
 template <typename Kind>
-class RestingSound : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        server_ = std::make_unique<PulseServer>(dir_.path());
-        ASSERT_TRUE(server_->ok()) << "the sound server did not start: " << server_->log();
-        ::setenv("PULSE_SERVER", server_->address().c_str(), 1);
-        sound_ = Kind::open();
-        ASSERT_NE(sound_, nullptr) << "the device did not open on the server: " << server_->log();
-    }
-    void TearDown() override {
-        sound_.reset();
-        server_.reset();
-        ::unsetenv("PULSE_SERVER");
-    }
-
-    // Waits, bounded, until the device rests.
-    bool wait_resting() {
-        const auto until = std::chrono::steady_clock::now() + wait_limit;
-        while (sound_->playing()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return true;
-    }
-
-    TempDir dir_;
-    std::unique_ptr<PulseServer> server_;
-    std::unique_ptr<typename Kind::Device> sound_;
-};
-
-class KindNames {
-  public:
-    template <typename Kind>
-    static std::string GetName(int /*index*/) {
-        return std::is_same_v<Kind, ServerStream> ? "ServerStream" : "AlsaPcm";
-    }
-};
+using RestingSound = console::testing::RestingDeviceTest<Kind>;
 
 using Kinds = ::testing::Types<ServerStream, AlsaPcm>;
-TYPED_TEST_SUITE(RestingSound, Kinds, KindNames);
+TYPED_TEST_SUITE(RestingSound, Kinds, console::testing::KindNames);
 
 TYPED_TEST(RestingSound, SoundsEachRunBackToBackAndRestsOnceItHasPlayed) {
     auto& sound = *this->sound_;
@@ -110,7 +54,7 @@ TYPED_TEST(RestingSound, SoundsEachRunBackToBackAndRestsOnceItHasPlayed) {
     EXPECT_EQ(sound.runs(), 2);
     ASSERT_TRUE(this->wait_resting());
 
-    const auto found = this->server_->wait_for_tones(5, wait_limit);
+    const auto found = this->kind_->server().wait_for_tones(5, wait_limit);
     const std::string all = describe(found, rate);
     const struct {
         int freq_hz;
@@ -152,7 +96,7 @@ TYPED_TEST(RestingSound, StopCutsTheToneAndTheNextToneStartsARun) {
     sound.sleep_for(milliseconds(100));
     queue.stop();
     ASSERT_TRUE(this->wait_resting());
-    const auto found = this->server_->wait_for_tones(1, wait_limit);
+    const auto found = this->kind_->server().wait_for_tones(1, wait_limit);
     ASSERT_EQ(found.size(), 1U) << describe(found, rate);
     EXPECT_NEAR(found[0].freq_hz, 100, 1);
     EXPECT_LT(found[0].length, rate) << "the tone sounded on for a second after it was stopped";
@@ -160,7 +104,7 @@ TYPED_TEST(RestingSound, StopCutsTheToneAndTheNextToneStartsARun) {
     queue.play_tone(875, 0.5);
     EXPECT_EQ(sound.runs(), 2) << "a tone after stop starts a run of its own";
     ASSERT_TRUE(this->wait_resting());
-    const auto after = this->server_->wait_for_tones(2, wait_limit);
+    const auto after = this->kind_->server().wait_for_tones(2, wait_limit);
     ASSERT_EQ(after.size(), 2U) << describe(after, rate);
     EXPECT_NEAR(after[1].freq_hz, 875, 9);
 }
@@ -172,7 +116,7 @@ TYPED_TEST(RestingSound, DeviceThatGoesAwayMidRunLeavesTheTimingSilently) {
     ToneQueue queue{sound, sound};
     queue.play_tone(100, 50); // 2.8 s
     sound.sleep_for(milliseconds(100));
-    this->server_->stop();
+    this->kind_->server().stop();
     ASSERT_TRUE(this->wait_resting()) << "the device still counts as playing with its server gone";
     queue.stop();
     queue.play_tone(875, 0.5);
