@@ -3,6 +3,7 @@
 # Tests of the sound-server backend, included from this folder's CMakeLists.txt; each test runs
 # its own PulseAudio (Debian's pulseaudio) on a socket in its folder.
 
+# The private server and the tone analysis serve the program's window test too (tests/app).
 add_library(pulse_server_harness STATIC pulse_server.cpp)
 target_sources(pulse_server_harness PRIVATE sdl_tone_analysis.cpp)
 target_link_libraries(pulse_server_harness PUBLIC sdl_x11_harness)

@@ -12,8 +12,9 @@ add_executable(sdl_audio_tests
 target_link_libraries(sdl_audio_tests PRIVATE console_sdl GTest::gtest_main)
 gtest_discover_tests(sdl_audio_tests PROPERTIES TIMEOUT 60)
 
-# Helpers for tests on a private X server (Xvfb, xdotool, xwd).
+# Helpers for tests on a private X server (Xvfb, xdotool, xwd), the program's too (tests/app).
 add_library(sdl_x11_harness STATIC sdl_x11_harness.cpp)
+target_include_directories(sdl_x11_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sdl_x11_harness PUBLIC console test_support X11 GTest::gtest)
 if(PARVONITE_SANITIZE)
     target_compile_definitions(sdl_x11_harness PRIVATE PARVONITE_SANITIZED=1)
@@ -30,18 +31,6 @@ target_compile_definitions(sdl_window_tests PRIVATE
     PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(sdl_window_tests sdl_window_demo)
 gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)
-
-# The program itself in its window and on the disk sound driver.
-if(TARGET parvonite AND TARGET app)
-    add_executable(sdl_program_tests sdl_program_test.cpp) # the tone analysis comes with the server harness
-    target_link_libraries(sdl_program_tests PRIVATE app console_sdl sdl_x11_harness pulse_server_harness util
-                                            GTest::gtest_main)
-    target_compile_definitions(sdl_program_tests PRIVATE
-        PARVONITE_PROGRAM="$<TARGET_FILE:parvonite>"
-        PARVONITE_TEST_OUTPUT="${CMAKE_CURRENT_BINARY_DIR}")
-    add_dependencies(sdl_program_tests parvonite)
-    gtest_discover_tests(sdl_program_tests PROPERTIES TIMEOUT 120)
-endif()
 
 # How letter keys arrive in both backends, side by side.
 add_executable(key_delivery_tests key_delivery_test.cpp)

@@ -106,7 +106,8 @@ Oracle agree_with_stdnum(const std::vector<std::string>& inputs,
         input += line + '\n';
     }
     const auto oracle = test_support::run_command(oracle_command, {.input = input});
-    if (oracle.exit_code == 3) {
+    // 3: the oracle found no stdnum; 127: there is no such python at all.
+    if (oracle.exit_code == 3 || oracle.exit_code == 127) {
         return Oracle::missing;
     }
     EXPECT_EQ(oracle.exit_code, 0) << oracle.err;
