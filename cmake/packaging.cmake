@@ -120,22 +120,32 @@ handset, a 32-bit number, between its three notations: eight hex digits,
 AMPS MMM/SSSSSSSS (manufacturer code and serial number) and TACS
 XX/WW/UU/TTTTT. Type an ESN on a row of its form and all three rows show it;
 a field too large for its bits shows BAD ESN! in red. The form is the 640x480
-screen of a 16-colour PC, in a desktop window or in a terminal, with a tone
-for every key and a line of messages below it.
+screen of a 16-colour PC, in a desktop window (SDL2) or in a terminal (in 16,
+8 or no colours, from 80x24), with a tone for every key through the sound
+server or ALSA, copy and paste in the window, and a line below it that cycles
+through the messages of a message file.
 
-Lists of ESNs and MEIDs (Mobile Equipment Identifiers), with the pseudo-ESN
-of an MEID, are converted by esnconv, in the package of that name.]])
-set(CPACK_DEBIAN_ESNCONV_DESCRIPTION [[convert lists of cellular handset identifiers (ESN, MEID)
-esnconv converts the identifiers of cellular handsets given as arguments, or
-one a line on standard input, into all their notations, for inventories,
-activation sheets and scripts:
+Lists of ESNs, MEIDs (Mobile Equipment Identifiers), IMEIs and EIDs, with
+the pseudo-ESN of an MEID, are converted by esnconv, in the package of that
+name.]])
+set(CPACK_DEBIAN_ESNCONV_DESCRIPTION [[convert lists of cellular handset identifiers (ESN, MEID, IMEI, EID)
+esnconv converts the identifiers of cellular handsets, given as arguments,
+one a line on standard input or in files (-i FILE), into all their
+notations, for inventories, activation sheets, supplier invoices and
+scripts:
  - an Electronic Serial Number (ESN) in hex, decimal, AMPS or TACS notation
    gives all four and its manufacturer code, with a note for a pseudo-ESN;
  - a Mobile Equipment Identifier (MEID) in hex or decimal gives both forms
    with their check digits and its pseudo-ESN (from SHA-1) in the four ESN
-   notations.
-It writes text, CSV or JSON Lines; every line that does not convert is
-reported with its line number and the reason, and the rest still convert.]])
+   notations;
+ - an IMEI (its Luhn check digit checked) or an IMEISV gives its TAC, serial
+   number and software version, and the MEID of its first 14 digits;
+ - an EID (eUICC identifier) has its check digits checked.
+It writes text, CSV, TSV or JSON Lines, with CSV and TSV cells safe to open
+in a spreadsheet, to standard output or into a file (-o FILE) that is
+replaced only once all of it is written. Every line that does not convert is
+reported with its line number and the reason, and the rest still convert;
+its memory stays within a fixed budget on any input.]])
 # cpack --config CPackSourceConfig.cmake: the source tree without what builds and tests leave
 # in it. The release itself is the dist target (cmake/dist.cmake), which takes git's list.
 set(CPACK_SOURCE_GENERATOR TGZ)

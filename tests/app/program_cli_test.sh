@@ -29,7 +29,7 @@ check "-h" 0 $? 'cmp -s "$tmp/out" "$tmp/help"'
 # The GNU form: the program, the package and the version; the copyright; the licence; no warranty.
 run --version
 check "--version" 0 $? '[ "$(sed -n 1p "$tmp/out")" = "parvonite (ESN Parvonite) $version" ] &&
-    sed -n 2p "$tmp/out" | grep -Eq "^Copyright \(C\) [0-9]{4} The ESN Parvonite authors$" &&
+    sed -n 2p "$tmp/out" | grep -Eq "^Copyright \(C\) [0-9]{4}(-[0-9]{4})? The ESN Parvonite authors$" &&
     sed -n 3p "$tmp/out" | grep -q "^License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>\.$" &&
     grep -q "There is NO WARRANTY, to the extent permitted by law." "$tmp/out" && [ ! -s "$tmp/err" ]'
 run --frobnicate
