@@ -128,6 +128,26 @@ TEST(Esnconv, EveryLineEndEndsALine) {
     EXPECT_EQ(lines_of(text.out).size(), 13U) << text.out; // two records of six lines and a blank
 }
 
+// Lines that end in a lone CR only, more of them than the longest line esnconv takes: on several
+// threads the blocks are cut at a CR as at an LF, and no line is lost or joined to the next.
+TEST(Esnconv, LoneCarriageReturnsAcrossBlocks) {
+    std::string input;
+    constexpr std::size_t lines = 200000; // some 1.6 MiB: more than the longest line
+    for (std::size_t i = 0; i < lines; ++i) {
+        input += i % 3 == 0 ? "12G\r" : "82BC614E\r";
+    }
+    const CommandResult one = esnconv({"-f", "csv", "--no-header", "-j", "1"}, input);
+    ASSERT_EQ(lines_of(one.out).size(), lines);
+    EXPECT_TRUE(lines_of(one.out).back().starts_with("200000,\"ESN\",\"82BC614E\","))
+        << lines_of(one.out).back();
+    for (const std::string jobs : {"2", "8"}) {
+        const CommandResult many = esnconv({"-f", "csv", "--no-header", "-j", jobs}, input);
+        EXPECT_TRUE(many.out == one.out)
+            << "jobs " << jobs << ": " << lines_of(many.out).size() << " records";
+        EXPECT_TRUE(many.err == one.err) << "jobs " << jobs;
+    }
+}
+
 TEST(Esnconv, JsonLinesFromStandardInput) {
     const CommandResult result = esnconv({"--format=json"}, mixed_input);
     EXPECT_EQ(result.exit_code, 1);
@@ -227,6 +247,8 @@ TEST(Esnconv, ExitCodes) {
              {{"--no-such-option"}, "", 2},
              {{"--format"}, "", 2},
              {{"--jobs", "0"}, "", 2},
+             {{"--jobs", "256", "82BC614E"}, "", 0}, // as many as the help says
+             {{"--jobs", "257", "82BC614E"}, "", 2},
              {{"--help"}, "", 0},
              {{"--version"}, "", 0},
          }) {
