@@ -30,6 +30,7 @@ PARVONITE_TEST_PACKAGES=(
 PARVONITE_WEB_PACKAGES=(
     emscripten
     chromium chromium-driver python3-selenium
+    node-typescript
 )
 
 # Commands of the web build that a Node.js from elsewhere may bring along (its own npm): each

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-// esnconv's line splitting and record writing for the identifier page: a text converted whole
-// into the CSV and the JSON Lines that `esnconv --format csv|json` write for the same lines. The
-// page's worker owns one Conversion through the small C API below.
+// esnconv's line splitting and record writing, for index.js's convertLines(): a text converted
+// whole into the CSV and the JSON Lines that `esnconv --format csv|json` write for the same lines.
+// index.js owns one Conversion through the small C API below.
 
 #include "esnconv/converter.hpp"
 #include "esnconv/output.hpp"
