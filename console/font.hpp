@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace console::font {
 
@@ -15,5 +17,9 @@ std::span<const std::uint8_t, glyph_height> glyph(unsigned char code);
 
 // The Unicode character that the glyph shows (code 1 is U+263A, the smiley face).
 char32_t unicode(unsigned char code);
+
+// Text (UTF-8) as code-page-437 characters, as typed or pasted; characters that the code page
+// lacks, control characters and what is no UTF-8 are left out.
+[[nodiscard]] std::string from_utf8(std::string_view utf8);
 
 } // namespace console::font

@@ -174,26 +174,7 @@ std::string key_down(SDL_Keycode key, Uint16 mod, bool text_follows) {
 }
 
 std::string typed_text(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto [cp, size] = esn::decode_utf8(utf8.substr(i));
-        if (size == 0) {
-            ++i;
-            continue;
-        }
-        i += size;
-        if (cp >= 0x20 && cp < 0x7F) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        for (int code = 128; code < 256; ++code) {
-            if (font::unicode(static_cast<unsigned char>(code)) == cp) {
-                out += static_cast<char>(code);
-                break;
-            }
-        }
-    }
-    return out;
+    return font::from_utf8(utf8);
 }
 
 } // namespace sdl_keys

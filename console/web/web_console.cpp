@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/web/web_console.hpp"
 
+#include "console/font.hpp"
 #include "console/web/web_keys.hpp"
 
 #include <algorithm>
@@ -52,6 +53,8 @@ class MemoryInputFile final : public InputFile {
 };
 
 constexpr std::size_t max_waiting_keys = 64;
+// The key that pastes, Ctrl+V, as the window delivers it.
+constexpr char paste_key = 22;
 
 double to_seconds(Duration d) {
     return std::chrono::duration<double>(d).count();
@@ -158,6 +161,14 @@ void WebConsole::press(char key) {
     }
     keys_.push_back(key);
     web_console_wake();
+}
+
+void WebConsole::paste(std::string_view utf8) {
+    if (ended()) {
+        return;
+    }
+    pasted_ = font::from_utf8(utf8);
+    press(paste_key);
 }
 
 Poll WebConsole::poll_key(int max_polls) {

@@ -68,8 +68,12 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
     // The page leaves copying and pasting to the browser: the program's own do nothing and find
     // nothing.
+    // The page copies the form's rows itself, in its copy event (the clipboard takes them only
+    // there); a paste comes from the page's paste event (paste()).
     void copy_to_clipboard(std::string_view /*text*/) override {}
-    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
+    [[nodiscard]] std::string paste_from_clipboard() override { return pasted_; }
+    // Text pasted into the page (UTF-8), typed as the form types a paste.
+    void paste(std::string_view utf8);
 
     // What a keypad button's click handler is given.
     struct PadKey {
@@ -84,6 +88,7 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
 
     PollSchedule schedule_;
     std::deque<char> keys_;
+    std::string pasted_;
     std::vector<PadKey> pad_; // its addresses are the handlers' data: never resized
     std::string file_name_;
     std::optional<std::string> file_bytes_;

@@ -15,7 +15,8 @@
 //   lead        how long after it was queued a tone starts on the context's clock, in seconds
 //   tones       the last 1000 tones scheduled on the context, oldest first: {freq, type, gain,
 //               start, stop (the context's clock), queueStart, queueStop (the tone queue's),
-//               scheduledAt (the context's clock when it was scheduled)}
+//               scheduledAt (the context's clock when it was scheduled), queuedAt (the
+//               program's then)}
 //   draws       how often the canvas was drawn; formAt and lastDrawAt: when it was drawn first
 //               and last, on performance.now()
 //   ended       true once the program has ended
@@ -169,7 +170,8 @@ mergeInto(LibraryManager.library, {
         stop: stop,
         queueStart: start_s,
         queueStop: stop_s,
-        scheduledAt: at
+        scheduledAt: at,
+        queuedAt: performance.now() / 1000
       });
 #endif
     };
@@ -340,6 +342,10 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener(type, w.gesture, true);
     });
     const keypad = document.getElementById('keypad');
+    const clipboard = document.getElementById('clipboard');
+    if (clipboard) {
+      clipboard.hidden = true; // no form to copy from or paste into
+    }
     if (keypad) {
       keypad.hidden = true;
       window.dispatchEvent(new Event('resize')); // the screen may grow into its room

@@ -142,7 +142,7 @@ class PageTest(browser.BrowserTest):
         self.assertEqual(rest.strip(b"\0"), b"", "below the text screen")
         return page, expected, tones
 
-    def assert_tones(self, scheduled, recorded, lead):
+    def assert_tones(self, scheduled, recorded):
         """The tones on the context's clock are the tone queue's record: same frequencies and
         lengths, the same offset from the queue's clock, never overlapping, never in the past,
         and back to back wherever a tone was queued before the one ahead of it ended."""
@@ -160,9 +160,7 @@ class PageTest(browser.BrowserTest):
             if i > 0:
                 before = scheduled[i - 1]
                 self.assertGreaterEqual(tone["start"], before["stop"] - 1e-6, where)
-                # When the page scheduled it, on the queue's clock (tones start lead later).
-                queued_at = tone["scheduledAt"] + lead + tone["queueStart"] - tone["start"]
-                queued_early = queued_at < before["queueStop"] - 1e-6
+                queued_early = tone["queuedAt"] < before["queueStop"] - 1e-6
                 if recorded[i][1] == recorded[i - 1][2] and queued_early:
                     self.assertAlmostEqual(tone["start"], before["stop"], delta=1e-6, msg=where)
                     back_to_back += 1
@@ -183,7 +181,7 @@ class PageTest(browser.BrowserTest):
         self.wait_form(8)
         page, _, recorded = self.assert_screen(["82BC614E"], 8)
         self.assertEqual(len(recorded), 10)  # eight key tones and the two completion tones
-        self.assert_tones(page["tones"], recorded, page["lead"])
+        self.assert_tones(page["tones"], recorded)
 
     def test_amps_entry_that_does_not_fit(self):
         self.start_sound()
@@ -192,7 +190,7 @@ class PageTest(browser.BrowserTest):
         page, expected, recorded = self.assert_screen(["{enter}", "25600000000"], 12)
         self.assertGreater(red_pixels(expected), 0, "BAD ESN! in red")
         self.assertIn(100, [r[0] for r in recorded])  # the low tone
-        self.assert_tones(page["tones"], recorded, page["lead"])
+        self.assert_tones(page["tones"], recorded)
 
     def test_keypad_types_the_same_keys(self):
         for key in ("enter", "1", "3", "0", "minus", "a"):
@@ -272,6 +270,101 @@ class PageTest(browser.BrowserTest):
                 self.wait_for(lambda: not problems(geometry(), width, height, ratio, wanted),
                               "the screen's size and place", explain=explain)
                 self.clear_emulation()
+
+    def clipboard(self, text=None):
+        """The browser's clipboard: written when text is given, else read."""
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.base.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        return self.driver.execute_async_script("""
+            const [text, done] = [arguments[0], arguments[arguments.length - 1]];
+            (text === null ? navigator.clipboard.readText() :
+                navigator.clipboard.writeText(text)).then(done, (e) => done('failed: ' + e));
+        """, text)
+
+    def chord(self, key, command):
+        """Ctrl+key as the browser's keyboard gives it, with the editing command it stands for."""
+        for kind in ("keyDown", "keyUp"):
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": key, "code": f"Key{key.upper()}", "modifiers": 2,
+                "windowsVirtualKeyCode": ord(key.upper()),
+                "commands": [command] if kind == "keyDown" else []})
+
+    def rows(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#screen-text p')].slice(0, 3)"
+            ".map((p) => p.textContent);")
+
+    def test_copy_puts_the_three_rows_on_the_clipboard(self):
+        self.type_keys("82BC614E")
+        self.wait_form(8)
+        rows = "TACS ESN:14/05/06/33468\nHEX ESN:82BC614E\nAMPS ESN:130/12345678\n"
+        # Ctrl+C, the page's copy event itself, and the Copy control.
+        self.clipboard("")
+        self.chord("c", "copy")
+        self.assertEqual(self.clipboard(), rows)
+        self.assertEqual(self.driver.execute_script("""
+            const data = new DataTransfer();
+            document.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data}));
+            return data.getData('text/plain');"""), rows)
+        self.clipboard("")
+        self.driver.execute_script("document.getElementById('copy').click();")
+        self.wait_for(lambda: self.clipboard() == rows, "the Copy control's rows")
+        # A text field keeps the browser's copy.
+        self.driver.execute_script(
+            "const field = document.createElement('input'); field.id = 'field';"
+            "field.value = 'mine'; document.querySelector('main').append(field);"
+            "field.focus(); field.select();")
+        self.chord("c", "copy")
+        self.assertEqual(self.clipboard(), "mine")
+
+    def test_paste_types_the_text_as_keys(self):
+        entry = ["TACS ESN:14/05/06/33468", "HEX ESN:82BC614E", "AMPS ESN:130/12345678"]
+        # (what is pasted, how, the rows it leaves): what the form does not take is left out,
+        # letters come in upper case, and no paste types more than 64 keys.
+        cases = (
+            (" 82bc\t614e\r\n", "keys", entry),
+            ("\u00bd82BC614E\u20ac", "event", entry),
+            ("82bc614e" * 8 + "12", "keys", entry),
+            ("82bc614e", "control", entry),
+        )
+        for text, how, rows in cases:
+            with self.subTest(text=text, how=how):
+                self.driver.get(self.base)
+                self.wait_form(0)
+                if how == "event":
+                    self.driver.execute_script("""
+                        const data = new DataTransfer();
+                        data.setData('text/plain', arguments[0]);
+                        document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data}));
+                    """, text)
+                else:
+                    self.assertIsNone(self.clipboard(text))
+                    if how == "keys":
+                        self.chord("v", "paste")
+                    else:
+                        self.driver.execute_script("document.getElementById('paste').click();")
+                self.wait_for(lambda: self.rows() == rows, "the pasted keys",
+                              explain=self.rows)
+                self.wait_form(1)  # the paste itself, one key to the form
+                self.assertEqual(self.rows(), rows)
+
+    def test_copy_and_paste_controls_show_on_touch_screens(self):
+        shown = "return getComputedStyle(document.getElementById('clipboard')).display !== 'none';"
+        self.assertFalse(self.driver.execute_script(shown))
+        self.emulate(browser.PHONE)
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 1})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setTouchEmulationEnabled",
+                        {"enabled": False})
+        self.driver.get(self.base)
+        self.wait_form(0)
+        self.assertTrue(self.driver.execute_script(shown))
+        sizes = self.driver.execute_script(
+            "return [...document.querySelectorAll('#clipboard button')].map((b) => "
+            "[b.textContent, b.getBoundingClientRect().width, b.getBoundingClientRect().height]);")
+        self.assertEqual([name for name, _, _ in sizes], ["Copy", "Paste"])
+        self.assertTrue(all(w >= 44 and h >= 44 for _, w, h in sizes), sizes)
 
     def test_keys_before_any_gesture_sound_silently(self):
         # A script's key event is no user gesture: the page may not start its sound for it.

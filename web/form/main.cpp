@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <emscripten/emscripten.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,16 @@ int page_fetch_file(const char* name, double limit, void** data, int wait_ms);
 void page_show_text(const char* text);
 // Said once by the page's polite live region.
 void page_announce(const char* text);
+// The form's three rows as the page's copy puts them on the clipboard; empty after the end.
+void page_form_rows(const char* rows);
+// Lets the page's copy and paste (the events, Ctrl+C and Ctrl+V, and its Copy and Paste
+// controls) reach the form; pastes go to page_paste with this console.
+void page_clipboard(console::web::WebConsole* con);
+
+// Text pasted into the page (UTF-8), for the form to type.
+EMSCRIPTEN_KEEPALIVE void page_paste(console::web::WebConsole* con, const char* utf8) {
+    con->paste(utf8);
+}
 }
 
 namespace {
@@ -69,7 +80,8 @@ std::string readable_text(const app::Form& form, const console::web::WebConsole&
     return text;
 }
 
-// Keeps the page's text version of the screen up to date and announces each result once.
+// Keeps the page's text version of the screen and the rows it copies up to date, and announces
+// each result once.
 class ScreenReaderText {
   public:
     void follow(const app::Form& form, const console::web::WebConsole& con) {
@@ -79,6 +91,12 @@ class ScreenReaderText {
             if (text != shown_) {
                 shown_ = std::move(text);
                 page_show_text(shown_.c_str());
+            }
+            // What the window copies: the rows as form_text() gives them, one per line.
+            std::string rows = con.screen().graphics() ? form.form_text() : std::string();
+            if (rows != rows_) {
+                rows_ = std::move(rows);
+                page_form_rows(rows_.c_str());
             }
         }
         if (form.results_shown() != announced_) {
@@ -90,6 +108,7 @@ class ScreenReaderText {
   private:
     std::optional<std::uint64_t> shown_version_;
     std::string shown_;
+    std::string rows_;
     int announced_ = 0;
 };
 
@@ -102,6 +121,7 @@ int main() {
     con->provide_file(name, fetch_message_file(name));
     app::Form form(*con, app::version);
     ScreenReaderText text;
+    page_clipboard(con.get());
     form.start();
     do {
         text.follow(form, *con);

@@ -90,9 +90,11 @@ var Module = {
     watchRatio();
     // The keypad's buttons take no focus from a pointer, so that the keyboard goes on typing on
     // the form; from Tab they do, and Enter or Space presses the focused one once.
-    document.getElementById('keypad').addEventListener('mousedown', function (event) {
-      event.preventDefault();
-    });
+    for (const id of ['keypad', 'clipboard']) {
+      document.getElementById(id).addEventListener('mousedown', function (event) {
+        event.preventDefault();
+      });
+    }
     document.getElementById('again').addEventListener('click', function () {
       location.reload();
     });

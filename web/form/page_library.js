@@ -71,6 +71,66 @@ mergeInto(LibraryManager.library, {
     box.replaceChildren.apply(box, paragraphs);
   },
 
+  page_form_rows: function (rows) {
+    Module.formRows = UTF8ToString(rows);
+  },
+
+  // Copy and paste as in the window: the page's copy event (Ctrl+C, the browser's menu, the Copy
+  // control) puts the form's rows on the clipboard, its paste event (Ctrl+V, the Paste control)
+  // types the text pasted. Only while the page, the form or one of its controls has the focus: a
+  // text field, or a selection on the page, keeps the browser's own.
+  page_clipboard__deps: ['malloc', 'free'],
+  page_clipboard: function (con) {
+    Module.formRows = '';
+    function ours() {
+      const focused = document.activeElement;
+      return (focused === null || focused === document.body ||
+              focused === document.documentElement || focused.id === 'screen' ||
+              focused.closest('#controls') !== null) &&
+             String(window.getSelection()) === '';
+    }
+    function paste(text) {
+      const size = lengthBytesUTF8(text) + 1;
+      const utf8 = _malloc(size);
+      stringToUTF8(text, utf8, size);
+      _page_paste(con, utf8);
+      _free(utf8);
+    }
+    document.addEventListener('copy', function (event) {
+      if (ours() && Module.formRows !== '' && event.clipboardData) {
+        event.clipboardData.setData('text/plain', Module.formRows);
+        event.preventDefault();
+      }
+    });
+    document.addEventListener('paste', function (event) {
+      if (ours() && event.clipboardData) {
+        paste(event.clipboardData.getData('text/plain'));
+        event.preventDefault();
+      }
+    });
+    // The controls, for touch screens, which have no Ctrl+C or Ctrl+V: the asynchronous
+    // clipboard where the browser offers it, else the browser's own copy.
+    document.getElementById('copy').addEventListener('click', function () {
+      if (Module.formRows === '') {
+        return;
+      }
+      const fallback = function () {
+        document.execCommand('copy');
+      };
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(Module.formRows).catch(fallback);
+      } else {
+        fallback();
+      }
+    });
+    document.getElementById('paste').addEventListener('click', function () {
+      if (navigator.clipboard && navigator.clipboard.readText) {
+        // Refused (no permission): nothing is typed, as with an empty clipboard.
+        navigator.clipboard.readText().then(paste, function () {});
+      }
+    });
+  },
+
   // Says text once through the polite live region. A new node each time, so that the same result
   // twice is announced twice.
   page_announce: function (text) {
