@@ -51,7 +51,10 @@ foreach(notice IN LISTS PARVONITE_NOTICES)
     list(GET notice 6 source)
     file(GLOB terms "${pattern}")
     if(NOT terms)
-        message(FATAL_ERROR "${name}: no licence file ${pattern}: the site cannot ship it without")
+        message(FATAL_ERROR "${name}: no licence file ${pattern}: the site cannot ship it "
+                            "without. An npm package is installed by npm ci into the build "
+                            "folder beside its lock file, by a target that web_about depends on "
+                            "(web/about/CMakeLists.txt).")
     endif()
     list(SORT terms)
     list(GET terms 0 terms)
