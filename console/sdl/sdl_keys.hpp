@@ -23,4 +23,8 @@ namespace console::sdl_keys {
 // lacks, and control characters, are left out.
 [[nodiscard]] std::string typed_text(std::string_view utf8);
 
+// Whether a key press toggles full screen instead of reaching the program: F11 alone, and Enter
+// or keypad Enter with either Alt (and neither Ctrl nor GUI), as on the desktop's other programs.
+[[nodiscard]] bool toggles_full_screen(SDL_Keycode key, Uint16 mod);
+
 } // namespace console::sdl_keys

@@ -177,6 +177,14 @@ std::string typed_text(std::string_view utf8) {
     return font::from_utf8(utf8);
 }
 
+bool toggles_full_screen(SDL_Keycode key, Uint16 mod) {
+    if (key == SDLK_F11) {
+        return (mod & ctrl_alt_gui) == 0;
+    }
+    const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+    return enter && (mod & KMOD_ALT) != 0 && (mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+}
+
 } // namespace sdl_keys
 
 struct WindowConsole::Impl {
@@ -241,7 +249,7 @@ struct WindowConsole::Impl {
             const bool text_follows =
                 SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT;
-            if (toggles_full_screen(event.key.keysym)) {
+            if (sdl_keys::toggles_full_screen(event.key.keysym.sym, event.key.keysym.mod)) {
                 if (event.key.repeat == 0) {
                     toggle_full_screen();
                 }
@@ -259,16 +267,6 @@ struct WindowConsole::Impl {
         default:
             break;
         }
-    }
-
-    // F11, and Alt+Enter (either Alt), as on the desktop's other programs.
-    static bool toggles_full_screen(const SDL_Keysym& key) {
-        constexpr Uint16 others = KMOD_CTRL | KMOD_ALT | KMOD_GUI;
-        if (key.sym == SDLK_F11) {
-            return (key.mod & others) == 0;
-        }
-        const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-        return enter && (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
     }
 
     // The desktop's size, the screen at the largest whole-pixel scale centred on black (show

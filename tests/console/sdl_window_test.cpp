@@ -81,6 +81,35 @@ TEST(SdlKeys, KeyPressesBecomePollKeyStrings) {
     }
 }
 
+// The keys that toggle full screen, the right Alt as the left: X servers do not all tell a fake
+// right Alt from the left, so the table is checked here rather than through a server.
+TEST(SdlKeys, F11AndEitherAltWithEnterToggleFullScreen) {
+    struct Case {
+        const char* name;
+        SDL_Keycode key;
+        Uint16 mod;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"F11", SDLK_F11, KMOD_NONE, true},
+        {"F11 with Num Lock", SDLK_F11, KMOD_NUM, true},
+        {"Shift+F11", SDLK_F11, KMOD_LSHIFT, true},
+        {"Alt+F11", SDLK_F11, KMOD_LALT, false},
+        {"Ctrl+F11", SDLK_F11, KMOD_RCTRL, false},
+        {"left Alt+Enter", SDLK_RETURN, KMOD_LALT, true},
+        {"right Alt+Enter", SDLK_RETURN, KMOD_RALT, true},
+        {"right Alt+keypad Enter", SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM, true},
+        {"left Alt+keypad Enter", SDLK_KP_ENTER, KMOD_LALT, true},
+        {"Enter", SDLK_RETURN, KMOD_NONE, false},
+        {"Ctrl+Alt+Enter", SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, false},
+        {"GUI+Alt+Enter", SDLK_RETURN, KMOD_RALT | KMOD_LGUI, false},
+        {"Alt+A", SDLK_a, KMOD_LALT, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::sdl_keys::toggles_full_screen(c.key, c.mod), c.toggles) << c.name;
+    }
+}
+
 TEST(SdlKeys, TypedTextBecomesCodePage437) {
     const struct {
         const char* name;
@@ -269,14 +298,23 @@ TEST_F(DemoWindow, ShowsTheScreenTwiceItsSizeAndDeliversKeys) {
     expect_farewell_after_close();
 }
 
+// A desktop that has not room for twice the screen both ways, a wide but short one too, gets
+// the window at the screen's own size.
 TEST_F(DemoWindow, SmallDesktopShowsTheScreenAtItsSize) {
-    ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-    expect_window_shows(expected_screen({}), "start");
-    ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
-    const auto code = program_->wait(wait_limit);
-    ASSERT_TRUE(code.has_value()) << "Esc did not end the program";
-    EXPECT_EQ(*code, 0);
-    EXPECT_EQ(read_file(dir_ / "demo.out"), std::string(console::testing::demo_farewell) + "\n");
+    for (const auto& [width_px, height_px] :
+         std::vector<std::pair<int, int>>{{1024, 768}, {1366, 768}, {1200, 1000}}) {
+        const std::string size = std::to_string(width_px) + " x " + std::to_string(height_px);
+        ASSERT_NO_FATAL_FAILURE(start(width_px, height_px)) << size;
+        expect_window_shows(expected_screen({}), "start-" + std::to_string(width_px));
+        ASSERT_TRUE(xvfb_->xdotool(window_, {"key", "Escape"}));
+        const auto code = program_->wait(wait_limit);
+        ASSERT_TRUE(code.has_value()) << "Esc did not end the program, " << size;
+        EXPECT_EQ(*code, 0) << size;
+        EXPECT_EQ(read_file(dir_ / "demo.out"), std::string(console::testing::demo_farewell) + "\n")
+            << size;
+        program_.reset();
+        xvfb_.reset();
+    }
 }
 
 // The window offers the desktop its icon in every size that is installed for the desktop, the
