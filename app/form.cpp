@@ -74,19 +74,12 @@ bool is_slash_column(int row, int col) {
     return false;
 }
 
-bool is_accepted(char a) {
-    return a == enter_key || a == esc_key || a == '+' || a == '-' || (a >= '0' && a <= '9') ||
-           (a >= 'A' && a <= 'F');
-}
-
 // A pasted character as the key it types: letters as upper case; nothing (0) for what a paste
 // drops, which is everything but the keys that type on the form or move and delete on it. Line
 // ends and Esc are dropped too: a pasted text never moves down a row or ends the program.
 char pasted_key(char ch) {
-    if (ch >= 'a' && ch <= 'z') {
-        ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    return is_accepted(ch) && ch != enter_key && ch != esc_key ? ch : '\0';
+    ch = caps_lock_letter(ch);
+    return is_form_key(ch) && ch != enter_key && ch != esc_key ? ch : '\0';
 }
 
 bool is_digit_or_letter(char a) {
@@ -100,6 +93,19 @@ int key_tone_hz(char a) {
 }
 
 } // namespace
+
+bool is_form_key(char key) {
+    return key == enter_key || key == esc_key || key == '+' || key == '-' ||
+           (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F');
+}
+
+char caps_lock_letter(char typed) {
+    return typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed;
+}
+
+console::KeyRules key_rules() {
+    return {.accepts = is_form_key, .caps_lock_letter = caps_lock_letter, .keypad = keypad};
+}
 
 int column_of(int row, int pos) {
     int col = first_value_col + pos;
@@ -115,6 +121,7 @@ Form::Form(console::Console& console, std::string version, std::vector<std::stri
     : console_(console), version_(std::move(version)), message_files_(std::move(message_files)) {}
 
 void Form::start() {
+    console_.set_key_rules(key_rules());
     console_.caps_lock_on();
     ticker_.load_messages(console_, message_files_);
     console_.set_mode_graphics();
@@ -171,7 +178,7 @@ bool Form::poll_once() {
         console_.copy_to_clipboard(form_text());
     } else if (key == std::string_view(&paste_key, 1)) {
         paste();
-    } else if (!key.empty() && is_accepted(key.front())) {
+    } else if (!key.empty() && is_form_key(key.front())) {
         handle_key(key);
     }
     return running_;

@@ -7,6 +7,7 @@
 #include "esn/notations.hpp"
 #include "ticker/ticker.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,6 +33,21 @@ struct EntryState {
     std::string buffer; // what was typed on the row, without separators
     int poll_counter = 0;
 };
+
+// The keys the form takes: Enter, Esc, "+", "-", the digits and the hex letters in upper case
+// (Caps Lock is on while the form runs). Ctrl+C and Ctrl+V, which copy and paste, come apart.
+[[nodiscard]] bool is_form_key(char key);
+// The form's Caps Lock: every letter in upper case, with Shift or without (the user cannot see
+// this Caps Lock, and expects Shift+B to give "B" as well); other characters as they are.
+[[nodiscard]] char caps_lock_letter(char typed);
+// The buttons of a keypad beside the form: every key the form takes.
+inline constexpr std::array<console::KeypadButton, 20> keypad{{
+    {"1", '1'}, {"2", '2'}, {"3", '3'},    {"4", '4'},     {"5", '5'},    {"6", '6'},  {"7", '7'},
+    {"8", '8'}, {"9", '9'}, {"0", '0'},    {"a", 'A'},     {"b", 'B'},    {"c", 'C'},  {"d", 'D'},
+    {"e", 'E'}, {"f", 'F'}, {"plus", '+'}, {"minus", '-'}, {"enter", 13}, {"esc", 27},
+}};
+// The three, as the form hands them to its console.
+[[nodiscard]] console::KeyRules key_rules();
 
 // The screen column of the buffer position pos (0-based) on a row: the separators of the AMPS and
 // TACS rows take columns but no buffer positions.

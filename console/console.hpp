@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,25 @@ class InputFile {
 struct Poll {
     std::string key;
     int polls = 1;
+};
+
+// One button of an on-screen keypad: its name (on a page, the button's id is "key-" and the
+// name) and the key it types.
+struct KeypadButton {
+    std::string_view name;
+    char key;
+};
+
+// The program's own rules for its keys, which only the program defines. A console that has to
+// tell the program's keys from the rest before the program sees them (a page leaves the rest to
+// the browser), or that offers buttons for them, goes by these; the others deliver every key.
+struct KeyRules {
+    // Whether the program takes a character key, as it arrives (after Caps Lock).
+    bool (*accepts)(char key) = nullptr;
+    // A typed character as the console's Caps Lock delivers it, once caps_lock_on() was called.
+    char (*caps_lock_letter)(char typed) = nullptr;
+    // The buttons of an on-screen keypad, in the order shown; they outlive the console.
+    std::span<const KeypadButton> keypad;
 };
 
 class Console {
@@ -59,9 +79,11 @@ class Console {
     // Queues a tone of 37-32767 Hz; length in the PC's units (0.5 lasts 27.5 ms). Waits while the
     // queue is full.
     virtual void play_tone(int freq_hz, double length) = 0;
-    // Turns on the console's own Caps Lock: letter keys deliver upper-case letters from then on,
-    // with Shift or without.
-    // The system's keyboard state is never touched.
+    // The program's rules for its keys, before the first poll. Until then a console that goes by
+    // them takes no key for the program and its Caps Lock changes nothing.
+    virtual void set_key_rules(const KeyRules& rules) = 0;
+    // Turns on the console's own Caps Lock: typed characters go through the program's
+    // caps_lock_letter from then on. The system's keyboard state is never touched.
     virtual void caps_lock_on() = 0;
     // Stops any tone and finishes the console; the text on screen stays for the user. The caller
     // returns from its loop afterwards and the program exits with code 0.

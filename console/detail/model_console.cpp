@@ -157,11 +157,4 @@ std::string ModelConsole::screen_text(Cell from, int length) const {
     return text;
 }
 
-char caps_lock_letter(char typed, bool caps_lock) {
-    if (!caps_lock || typed < 'a' || typed > 'z') {
-        return typed;
-    }
-    return static_cast<char>(typed - 'a' + 'A');
-}
-
 } // namespace console

@@ -21,11 +21,6 @@ std::unique_ptr<InputFile> open_regular_file(const std::string& name);
 // The same, with the reason in reason when it gives nothing.
 std::unique_ptr<InputFile> open_regular_file(const std::string& name, std::string& reason);
 
-// A typed character as the console's Caps Lock delivers it: when on, every letter upper case,
-// with Shift or without (the user cannot see this Caps Lock, and expects Shift+B to give "B" as
-// well); other characters as they are.
-[[nodiscard]] char caps_lock_letter(char typed, bool caps_lock);
-
 class ModelConsole : public Console {
   public:
     ModelConsole(Clock& clock, AudioSink& sink) : tones_(clock, sink) {}
@@ -39,6 +34,7 @@ class ModelConsole : public Console {
     void draw_panel(Pixel top_left, Pixel bottom_right, int fill, int border) override;
     void reserve_area(CellArea area) override;
     void play_tone(int freq_hz, double length) override;
+    void set_key_rules(const KeyRules& rules) override { key_rules_ = rules; }
     void caps_lock_on() override { caps_lock_ = true; }
     void end_program() override;
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
@@ -46,11 +42,14 @@ class ModelConsole : public Console {
 
     [[nodiscard]] const ScreenModel& screen() const { return screen_; }
     [[nodiscard]] bool caps_lock() const { return caps_lock_; }
+    [[nodiscard]] const KeyRules& key_rules() const { return key_rules_; }
     [[nodiscard]] bool ended() const { return ended_; }
 
   protected:
     [[nodiscard]] char apply_caps_lock(char typed) const {
-        return caps_lock_letter(typed, caps_lock_);
+        return caps_lock_ && key_rules_.caps_lock_letter != nullptr
+                   ? key_rules_.caps_lock_letter(typed)
+                   : typed;
     }
     // Called after every change of the screen, for the backend to show it.
     virtual void screen_changed() {}
@@ -59,6 +58,7 @@ class ModelConsole : public Console {
   private:
     ScreenModel screen_;
     ToneQueue tones_;
+    KeyRules key_rules_;
     bool caps_lock_ = false;
     bool ended_ = false;
 };

@@ -60,19 +60,6 @@ double to_seconds(Duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The keys of the on-screen keypad: the ids of its buttons and what they type.
-struct PadButton {
-    const char* selector;
-    char key;
-};
-constexpr std::array<PadButton, 20> pad_buttons{{
-    {"#key-0", '0'},    {"#key-1", '1'},     {"#key-2", '2'},      {"#key-3", '3'},
-    {"#key-4", '4'},    {"#key-5", '5'},     {"#key-6", '6'},      {"#key-7", '7'},
-    {"#key-8", '8'},    {"#key-9", '9'},     {"#key-a", 'A'},      {"#key-b", 'B'},
-    {"#key-c", 'C'},    {"#key-d", 'D'},     {"#key-e", 'E'},      {"#key-f", 'F'},
-    {"#key-plus", '+'}, {"#key-minus", '-'}, {"#key-enter", '\r'}, {"#key-esc", '\x1b'},
-}};
-
 EM_BOOL on_keydown(int /*event_type*/, const EmscriptenKeyboardEvent* event, void* user_data) {
     auto* con = static_cast<WebConsole*>(user_data);
     if (web_console_form_has_focus() == 0) {
@@ -80,7 +67,7 @@ EM_BOOL on_keydown(int /*event_type*/, const EmscriptenKeyboardEvent* event, voi
     }
     const std::optional<char> key =
         form_key(KeyEvent{event->key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0},
-                 con->caps_lock());
+                 con->key_rules(), con->caps_lock());
     if (!key) {
         return EM_FALSE; // the browser's: no preventDefault
     }
@@ -123,22 +110,34 @@ void WebAudio::stop() {
 WebConsole::WebConsole() : ModelConsole(audio, audio), schedule_(audio) {
     audio.before_wait([this] { present(); });
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_keydown);
-    pad_.reserve(pad_buttons.size());
-    for (const PadButton& button : pad_buttons) {
-        pad_.push_back(PadKey{this, button.key});
-        emscripten_set_click_callback(button.selector, &pad_.back(), EM_FALSE, on_pad_click);
-    }
 }
 
 WebConsole::~WebConsole() {
     release_input();
 }
 
+void WebConsole::set_key_rules(const KeyRules& rules) {
+    ModelConsole::set_key_rules(rules);
+    release_keypad();
+    pad_.clear();
+    // Reserved in full first: the handlers keep the entries' addresses.
+    pad_.reserve(rules.keypad.size());
+    for (const KeypadButton& button : rules.keypad) {
+        pad_.push_back(PadKey{this, button.key, "#key-" + std::string(button.name)});
+        emscripten_set_click_callback(pad_.back().selector.c_str(), &pad_.back(), EM_FALSE,
+                                      on_pad_click);
+    }
+}
+
+void WebConsole::release_keypad() {
+    for (const PadKey& pad : pad_) {
+        emscripten_set_click_callback(pad.selector.c_str(), nullptr, EM_FALSE, nullptr);
+    }
+}
+
 void WebConsole::release_input() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    for (const PadButton& button : pad_buttons) {
-        emscripten_set_click_callback(button.selector, nullptr, EM_FALSE, nullptr);
-    }
+    release_keypad();
 }
 
 void WebConsole::provide_file(std::string name, std::optional<std::string> bytes) {

@@ -61,13 +61,13 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     // A key from the keyboard or the keypad; wakes a waiting poll.
     void press(char key);
 
+    // Also puts the program's keypad on the page's buttons.
+    void set_key_rules(const KeyRules& rules) override;
     Poll poll_key(int max_polls) override;
     // Stops the tones, shows the last screen, gives the keys back to the browser and offers to
     // start again.
     void end_program() override;
     std::unique_ptr<InputFile> open_file(const std::string& name) override;
-    // The page leaves copying and pasting to the browser: the program's own do nothing and find
-    // nothing.
     // The page copies the form's rows itself, in its copy event (the clipboard takes them only
     // there); a paste comes from the page's paste event (paste()).
     void copy_to_clipboard(std::string_view /*text*/) override {}
@@ -79,17 +79,19 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     struct PadKey {
         WebConsole* console;
         char key;
+        std::string selector;
     };
 
   private:
     void release_input();
+    void release_keypad();
     // Draws the screen into the canvas when it changed since the last time.
     void present();
 
     PollSchedule schedule_;
     std::deque<char> keys_;
     std::string pasted_;
-    std::vector<PadKey> pad_; // its addresses are the handlers' data: never resized
+    std::vector<PadKey> pad_; // its addresses are the handlers' data: filled once per set of rules
     std::string file_name_;
     std::optional<std::string> file_bytes_;
     std::vector<std::uint32_t> rgba_;

@@ -4,31 +4,29 @@
 
 namespace console::web {
 
-std::optional<char> form_key(const KeyEvent& event, bool caps_lock) {
+std::optional<char> form_key(const KeyEvent& event, const KeyRules& rules, bool caps_lock) {
     // Every chord belongs to the browser (Ctrl+minus zooms, Ctrl+R reloads).
     if (event.ctrl || event.alt || event.meta) {
         return std::nullopt;
     }
     const std::string_view key = event.key;
+    char ch = 0;
     if (key == "Enter") {
-        return '\r';
+        ch = '\r';
+    } else if (key == "Escape" || key == "Esc") {
+        ch = '\x1b';
+    } else if (key.size() == 1) {
+        ch = key.front();
+    } else {
+        return std::nullopt; // named keys: F5, Tab, arrows, Backspace, ...; and what is not ASCII
     }
-    if (key == "Escape" || key == "Esc") {
-        return '\x1b';
+    if (caps_lock && rules.caps_lock_letter != nullptr) {
+        ch = rules.caps_lock_letter(ch);
     }
-    if (key.size() != 1) {
-        return std::nullopt; // named keys: F5, Tab, arrows, Backspace, ...
+    if (rules.accepts == nullptr || !rules.accepts(ch)) {
+        return std::nullopt;
     }
-    const char ch = key.front();
-    if ((ch >= '0' && ch <= '9') || ch == '+' || ch == '-') {
-        return ch;
-    }
-    const bool lower = ch >= 'a' && ch <= 'f';
-    const bool upper = ch >= 'A' && ch <= 'F';
-    if (lower || upper) {
-        return (caps_lock && lower) ? static_cast<char>(ch - 'a' + 'A') : ch;
-    }
-    return std::nullopt;
+    return ch;
 }
 
 } // namespace console::web

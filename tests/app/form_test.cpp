@@ -540,5 +540,38 @@ TEST(FormTest, ColumnOfEachBufferPosition) {
     }
 }
 
+// The rules the form hands its console: the keypad offers every key the form takes, once, and
+// nothing else; its Caps Lock turns letters, and only letters, upper case.
+TEST(FormKeys, TheKeypadHasEachFormKeyOnce) {
+    for (int code = 0; code < 256; ++code) {
+        const char key = static_cast<char>(code);
+        const auto buttons = std::count_if(keypad.begin(), keypad.end(),
+                                           [&](const auto& button) { return button.key == key; });
+        EXPECT_EQ(buttons, is_form_key(key) ? 1 : 0) << "code " << code;
+    }
+    const console::KeyRules rules = key_rules();
+    EXPECT_EQ(rules.accepts, &is_form_key);
+    EXPECT_EQ(rules.caps_lock_letter, &caps_lock_letter);
+    EXPECT_EQ(rules.keypad.data(), keypad.data());
+    EXPECT_EQ(rules.keypad.size(), keypad.size());
+}
+
+TEST(FormKeys, CapsLockTurnsLettersUpperCase) {
+    for (const auto& [typed, delivered] : std::vector<std::pair<std::string, std::string>>{
+             {"abcxyz", "ABCXYZ"},
+             {"ABCXYZ", "ABCXYZ"},
+             {"82bc614e", "82BC614E"},
+             {"09+-\r\x1b", "09+-\r\x1b"},
+             {"@[`{", "@[`{"}, // the neighbours of the letters
+             {"\x82\xe9", "\x82\xe9"},
+         }) {
+        std::string got;
+        for (const char ch : typed) {
+            got += caps_lock_letter(ch);
+        }
+        EXPECT_EQ(got, delivered) << typed;
+    }
+}
+
 } // namespace
 } // namespace app::testing

@@ -64,6 +64,7 @@ class RecordingConsole final : public console::Console {
         target_.play_tone(freq_hz, length);
     }
     void reserve_area(console::CellArea area) override { target_.reserve_area(area); }
+    void set_key_rules(const console::KeyRules& rules) override { target_.set_key_rules(rules); }
     void caps_lock_on() override { target_.caps_lock_on(); }
     void end_program() override {
         record(Event::Kind::end);

@@ -36,23 +36,34 @@ TEST(HeadlessKeys, ScriptIsPolledInOrder) {
     EXPECT_EQ(console.fake_clock().now(), milliseconds(8)) << "one millisecond per poll";
 }
 
-TEST(HeadlessKeys, CapsLockAppliesToLetters) {
+// The letter rule is the program's: the console applies whatever rule it was given, here one
+// that only turns "x" into "#", once its Caps Lock is on.
+console::KeyRules test_rules() {
+    console::KeyRules rules;
+    rules.caps_lock_letter = [](char typed) { return typed == 'x' ? '#' : typed; };
+    return rules;
+}
+
+TEST(HeadlessKeys, CapsLockAppliesTheProgramsLetterRule) {
     struct Case {
+        bool rules;
         bool caps;
         bool shift;
         std::string typed;
         std::string delivered;
     };
     const Case cases[] = {
-        {false, false, "abcXYZ09+-", "abcXYZ09+-"},
-        {true, false, "abcXYZ09+-", "ABCXYZ09+-"},
-        {true, true, "abcXYZ09+-", "ABCXYZ09+-"}, // Shift does not turn Caps Lock round
-        {false, true, "abcXYZ09+-", "ABCXYZ09+-"},
-        {true, false, "82bc614e", "82BC614E"},
-        {true, false, "@[`{", "@[`{"}, // neighbours of the letters
+        {true, false, false, "axbX9", "axbX9"},
+        {true, true, false, "axbX9", "a#bX9"},
+        {true, true, true, "axbX9", "AXBX9"}, // Shift first, then Caps Lock: "X" stays
+        {true, false, true, "axbX9", "AXBX9"},
+        {false, true, false, "axbX9", "axbX9"}, // no rule given: Caps Lock changes nothing
     };
     for (const auto& c : cases) {
         HeadlessConsole console;
+        if (c.rules) {
+            console.set_key_rules(test_rules());
+        }
         if (c.caps) {
             console.caps_lock_on();
         }
@@ -69,9 +80,10 @@ TEST(HeadlessKeys, CapsLockAppliesToLetters) {
 
 TEST(HeadlessKeys, CapsLockLeavesExtendedKeysAlone) {
     HeadlessConsole console;
+    console.set_key_rules(test_rules());
     console.caps_lock_on();
-    console.push_extended('a'); // a scan code that happens to be a letter's code
-    EXPECT_EQ(console.poll_key(1).key, (std::string{'\0', 'a'}));
+    console.push_extended('x'); // a scan code that happens to be a letter's code
+    EXPECT_EQ(console.poll_key(1).key, (std::string{'\0', 'x'}));
 }
 
 TEST(HeadlessConsoleTest, BeepInTextSoundsAShortTone) {

@@ -4,6 +4,7 @@
 // terminal's character, through the console's Caps Lock. With it on, a letter is upper case with
 // Shift or without, as the form accepts only upper-case hex letters.
 
+#include "app/form.hpp"
 #include "console/detail/model_console.hpp"
 #include "console/sdl/sdl_keys.hpp"
 #include "console/terminal/terminal_mapping.hpp"
@@ -31,7 +32,7 @@ std::string window_delivers(const Delivery& d) {
     }
     std::string out;
     for (const char ch : console::sdl_keys::typed_text(d.text)) {
-        out += console::caps_lock_letter(ch, d.caps_lock);
+        out += d.caps_lock ? app::caps_lock_letter(ch) : ch;
     }
     return out;
 }
@@ -39,7 +40,7 @@ std::string window_delivers(const Delivery& d) {
 std::string terminal_delivers(const Delivery& d) {
     std::string key = console::detail::key_for_char(d.term_char);
     if (key.size() == 1) {
-        key[0] = console::caps_lock_letter(key[0], d.caps_lock);
+        key[0] = d.caps_lock ? app::caps_lock_letter(key[0]) : key[0];
     }
     return key;
 }

@@ -21,10 +21,10 @@ if(PARVONITE_SANITIZE)
 endif()
 
 add_executable(sdl_window_demo sdl_window_demo.cpp sdl_demo_screen.cpp)
-target_link_libraries(sdl_window_demo PRIVATE console_sdl)
+target_link_libraries(sdl_window_demo PRIVATE app console_sdl)
 
 add_executable(sdl_window_tests sdl_window_test.cpp sdl_demo_screen.cpp)
-target_link_libraries(sdl_window_tests PRIVATE console_sdl sdl_x11_harness SDL2::SDL2 GTest::gtest_main)
+target_link_libraries(sdl_window_tests PRIVATE app console_sdl sdl_x11_harness SDL2::SDL2 GTest::gtest_main)
 target_compile_definitions(sdl_window_tests PRIVATE
     PARVONITE_WINDOW_DEMO="$<TARGET_FILE:sdl_window_demo>"
     PARVONITE_ICON_DIR="${PROJECT_BINARY_DIR}/icons/hicolor"
@@ -34,6 +34,6 @@ gtest_discover_tests(sdl_window_tests PROPERTIES TIMEOUT 120)
 
 # How letter keys arrive in both backends, side by side.
 add_executable(key_delivery_tests key_delivery_test.cpp)
-target_link_libraries(key_delivery_tests PRIVATE console_sdl console_terminal SDL2::SDL2
+target_link_libraries(key_delivery_tests PRIVATE app console_sdl console_terminal SDL2::SDL2
                                                  GTest::gtest_main)
 gtest_discover_tests(key_delivery_tests)

@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sdl_demo_screen.hpp"
 
+#include "app/form.hpp"
+
 #include <cstdio>
 #include <string>
 
 namespace console::testing {
 
 void draw_demo(Console& con) {
+    con.set_key_rules(app::key_rules()); // the form's, as the program hands them over
     con.caps_lock_on();
     con.set_mode_graphics();
     for (int c = 0; c < 16; ++c) {

@@ -6,6 +6,7 @@
 // Started with --overflow-on-bang, the key "!" makes it overflow its stack, for the test that a
 // crash there still restores the terminal.
 
+#include "app/form.hpp"
 #include "console/terminal/terminal_console.hpp"
 #include "console/tones.hpp"
 
@@ -18,6 +19,7 @@ namespace {
 namespace color = console::color;
 
 void draw(console::Console& con) {
+    con.set_key_rules(app::key_rules()); // the form's, as the program hands them over
     con.caps_lock_on();
     con.set_mode_graphics();
     // Rows 5-7, columns 11-30: dark grey with a white border around it.

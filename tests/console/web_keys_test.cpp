@@ -1,9 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/form.hpp"
 #include "console/web/web_keys.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
+#include <regex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -29,7 +35,10 @@ TEST(WebKeys, TheFormTakesItsKeysAndLeavesTheRestToTheBrowser) {
         {"hex letter without Shift", {"b"}, true, 'B'},
         {"hex letter with Shift", {"B"}, true, 'B'},
         {"last hex letter", {"f"}, true, 'F'},
-        {"hex letter before Caps Lock is on", {"b"}, false, 'b'},
+        {"lower-case hex letter before Caps Lock is on: not a form key",
+         {"b"},
+         false,
+         std::nullopt},
         {"shifted hex letter before Caps Lock is on", {"B"}, false, 'B'},
         {"letter the form does not use", {"g"}, true, std::nullopt},
         {"capital the form does not use", {"G"}, true, std::nullopt},
@@ -48,8 +57,32 @@ TEST(WebKeys, TheFormTakesItsKeysAndLeavesTheRestToTheBrowser) {
         {"Meta+Enter", {"Enter", false, false, true}, true, std::nullopt},
     };
     for (const KeyCase& c : cases) {
-        EXPECT_EQ(form_key(c.event, c.caps_lock), c.key) << c.what;
+        EXPECT_EQ(form_key(c.event, app::key_rules(), c.caps_lock), c.key) << c.what;
     }
+}
+
+TEST(WebKeys, BeforeTheProgramGivesItsRulesNoKeyIsItsOwn) {
+    for (const char* key : {"7", "Enter", "Escape", "b"}) {
+        EXPECT_EQ(form_key({key}, console::KeyRules{}, true), std::nullopt) << key;
+    }
+}
+
+// The page's keypad is the program's: a button for each of its keys, and none besides.
+TEST(WebKeys, ThePagesButtonsAreTheProgramsKeypad) {
+    std::ifstream page(PARVONITE_FORM_PAGE);
+    ASSERT_TRUE(page) << PARVONITE_FORM_PAGE;
+    const std::string html{std::istreambuf_iterator<char>(page), {}};
+    std::set<std::string> on_page;
+    const std::regex id(R"re(id="key-([^"]*)")re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator();
+         ++it) {
+        on_page.insert((*it)[1]);
+    }
+    std::set<std::string> in_program;
+    for (const console::KeypadButton& button : app::keypad) {
+        in_program.insert(std::string(button.name));
+    }
+    EXPECT_EQ(on_page, in_program);
 }
 
 } // namespace

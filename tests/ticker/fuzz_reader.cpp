@@ -69,6 +69,7 @@ class CheckingConsole final : public console::Console {
     void reserve_area(console::CellArea) override {}
     console::Poll poll_key(int) override { return {}; }
     void play_tone(int, double) override {}
+    void set_key_rules(const console::KeyRules&) override {}
     void caps_lock_on() override {}
     void end_program() override {}
     std::unique_ptr<console::InputFile> open_file(const std::string&) override {
