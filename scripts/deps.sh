@@ -31,6 +31,7 @@ PARVONITE_WEB_PACKAGES=(
     emscripten
     chromium chromium-driver python3-selenium
     node-typescript
+    zint zbar-tools dmtx-utils imagemagick ffmpeg
 )
 
 # Commands of the web build that a Node.js from elsewhere may bring along (its own npm): each

@@ -69,7 +69,7 @@ export interface IdentifierRecord {
 export function convert(identifier: string): IdentifierRecord;
 
 export interface ConvertedLines {
-  /** esnconv's JSON Lines or CSV; a view of the module's memory, good until the next call. */
+  /** esnconv's JSON Lines, CSV or TSV; a view of the module's memory, good until the next call. */
   output: Uint8Array;
   /** Lines converted. */
   converted: number;
@@ -77,5 +77,5 @@ export interface ConvertedLines {
   failed: number;
 }
 
-/** Converts every line as esnconv does a file, into its JSON Lines or its CSV. */
-export function convertLines(lines: string, format?: 'json' | 'csv'): ConvertedLines;
+/** Converts every line as esnconv does a file, into its JSON Lines, its CSV or its TSV. */
+export function convertLines(lines: string, format?: 'json' | 'csv' | 'tsv'): ConvertedLines;

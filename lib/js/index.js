@@ -63,13 +63,13 @@ export function convert(identifier) {
 }
 
 /**
- * Converts every line of lines as esnconv does a file: the JSON Lines ('json') or the CSV ('csv')
- * that esnconv --format json|csv writes for them, with a record for each line that does not
- * convert. output is a view of the module's memory, good until the next call.
+ * Converts every line of lines as esnconv does a file: the JSON Lines ('json'), the CSV ('csv')
+ * or the TSV ('tsv') that esnconv --format json|csv|tsv writes for them, with a record for each
+ * line that does not convert. output is a view of the module's memory, good until the next call.
  */
 export function convertLines(lines, format = 'json') {
-  if (format !== 'json' && format !== 'csv') {
-    throw new RangeError(`format is 'json' or 'csv', not ${String(format)}`);
+  if (format !== 'json' && format !== 'csv' && format !== 'tsv') {
+    throw new RangeError(`format is 'json', 'csv' or 'tsv', not ${String(format)}`);
   }
   if (!conversion) {
     conversion = wasm._esnconv_web_create();
@@ -84,10 +84,14 @@ export function convertLines(lines, format = 'json') {
     wasm._esnconv_web_convert_json(conversion);
     output = heap(wasm._esnconv_web_json(conversion) >>> 0,
       wasm._esnconv_web_json_size(conversion) >>> 0);
-  } else {
+  } else if (format === 'csv') {
     wasm._esnconv_web_convert_csv(conversion);
     output = heap(wasm._esnconv_web_csv(conversion) >>> 0,
       wasm._esnconv_web_csv_size(conversion) >>> 0);
+  } else {
+    wasm._esnconv_web_convert_tsv(conversion);
+    output = heap(wasm._esnconv_web_tsv(conversion) >>> 0,
+      wasm._esnconv_web_tsv_size(conversion) >>> 0);
   }
   return {
     output,

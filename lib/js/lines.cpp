@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // esnconv's line splitting and record writing, for index.js's convertLines(): a text converted
-// whole into the CSV and the JSON Lines that `esnconv --format csv|json` write for the same lines.
-// index.js owns one Conversion through the small C API below.
+// whole into the CSV, TSV and JSON Lines that `esnconv --format csv|tsv|json` write for the same
+// lines. index.js owns one Conversion through the small C API below.
 
 #include "esnconv/converter.hpp"
 #include "esnconv/output.hpp"
@@ -24,6 +24,7 @@ struct Conversion {
     std::size_t input_size = 0;
     esnconv::OutputBuffer csv{output_block};
     esnconv::OutputBuffer json{output_block};
+    esnconv::OutputBuffer tsv{output_block};
     // The messages a person reads on standard error; the page shows the error records instead.
     esnconv::OutputBuffer errors{error_block};
     std::size_t converted = 0;
@@ -78,6 +79,10 @@ EMSCRIPTEN_KEEPALIVE void esnconv_web_convert_csv(Conversion* conversion) {
     convert(*conversion, esnconv::Format::csv, conversion->csv);
 }
 
+EMSCRIPTEN_KEEPALIVE void esnconv_web_convert_tsv(Conversion* conversion) {
+    convert(*conversion, esnconv::Format::tsv, conversion->tsv);
+}
+
 EMSCRIPTEN_KEEPALIVE std::size_t esnconv_web_converted(const Conversion* conversion) {
     return conversion->converted;
 }
@@ -112,6 +117,14 @@ EMSCRIPTEN_KEEPALIVE const char* esnconv_web_csv(const Conversion* conversion) {
 
 EMSCRIPTEN_KEEPALIVE std::size_t esnconv_web_csv_size(const Conversion* conversion) {
     return conversion->csv.contents().size();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* esnconv_web_tsv(const Conversion* conversion) {
+    return conversion->tsv.contents().data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t esnconv_web_tsv_size(const Conversion* conversion) {
+    return conversion->tsv.contents().size();
 }
 
 } // extern "C"

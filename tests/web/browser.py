@@ -54,14 +54,16 @@ def find_chromium():
     return found
 
 
-def start_chromium(user_data_dir, width=1400, height=1000):
-    """A headless Chromium with a fresh profile that reaches nothing but the test's server."""
+def start_chromium(user_data_dir, width=1400, height=1000, extra_flags=()):
+    """A headless Chromium with a fresh profile that reaches nothing but the test's server;
+    extra_flags are added to its command line (a fake camera, say)."""
     options = webdriver.ChromeOptions()
     options.binary_location = find_chromium()
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--autoplay-policy=no-user-gesture-required",
-                 f"--window-size={width},{height}", f"--user-data-dir={user_data_dir}"):
+                 f"--window-size={width},{height}", f"--user-data-dir={user_data_dir}",
+                 *extra_flags):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it

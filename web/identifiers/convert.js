@@ -1,7 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The identifier page: sends the text to the worker whenever it changes (one conversion at a
-// time, the newest text next), shows the counts and the first rows, and offers the files.
+// time, the newest text next), shows the counts and the first rows, and offers the files; the
+// camera, photos and files add their identifiers to the text (reading.js).
+import { startReaders } from './reading.js';
+
 const TABLE_ROWS = 1000;
 
 const input = document.getElementById('identifiers');
@@ -12,6 +15,8 @@ const links = {
   csv: document.getElementById('download-csv'),
   json: document.getElementById('download-json'),
 };
+const copy = document.getElementById('copy');
+const scanStatus = document.getElementById('scan-status');
 const number = new Intl.NumberFormat('en');
 const labels = columnLabels(document.getElementById('results'));
 const worker = new Worker('convert_worker.js', { type: 'module' });
@@ -19,6 +24,9 @@ const worker = new Worker('convert_worker.js', { type: 'module' });
 let sent = 0;          // the id of the text last sent
 let busy = false;      // a conversion is under way
 let changed = false;   // the text changed since it was sent
+let tsv = null;        // the TSV of the text last converted, for the clipboard
+let asked = 0;         // the id of the last identification asked of the worker
+const answers = new Map();
 
 function convert() {
   if (busy) {
@@ -33,6 +41,12 @@ function convert() {
 }
 
 function setFiles(files) {
+  tsv = files ? files.tsv : null;
+  if (files) {
+    copy.removeAttribute('aria-disabled');
+  } else {
+    copy.setAttribute('aria-disabled', 'true');
+  }
   for (const [name, link] of Object.entries(links)) {
     if (link.href) {
       URL.revokeObjectURL(link.href);
@@ -143,6 +157,16 @@ function showCounts({ converted, failed, table }) {
 }
 
 worker.onmessage = ({ data }) => {
+  if (data.kind === 'identified' || data.kind === 'identify-failure') {
+    const waiting = answers.get(data.id);
+    answers.delete(data.id);
+    if (data.kind === 'identified') {
+      waiting?.resolve(data.records);
+    } else {
+      waiting?.reject(new Error(data.message));
+    }
+    return;
+  }
   if (data.kind === 'counts') {
     showCounts(data);
     return;
@@ -171,6 +195,44 @@ for (const link of Object.values(links)) {
     }
   });
 }
+
+copy.addEventListener('click', async () => {
+  if (!tsv) {
+    return;
+  }
+  try {
+    await navigator.clipboard.writeText(await tsv.text());
+    setText(scanStatus, 'The results are on the clipboard as TSV, with a header row.');
+  } catch (error) {
+    setText(scanStatus, `The results could not be copied: ${error.message || error.name}`);
+  }
+});
+
+// What each text is, by the converter's own reading: its JSON record, or null for a blank one.
+function identify(texts) {
+  asked += 1;
+  const id = asked;
+  return new Promise((resolve, reject) => {
+    answers.set(id, { resolve, reject });
+    worker.postMessage({ kind: 'identify', id, lines: texts });
+  });
+}
+
+function lines() {
+  return new Set(input.value.split(/\r\n|\r|\n/).map((line) => line.trim()));
+}
+
+// Lines added at the end of the text, as if pasted there.
+function addLines(added) {
+  if (added.length === 0) {
+    return;
+  }
+  const text = input.value;
+  input.value = text + (text && !/[\r\n]$/.test(text) ? '\n' : '') + added.join('\n') + '\n';
+  convert();
+}
+
+startReaders({ addLines, identify, inList: (text) => lines().has(text) });
 
 input.addEventListener('input', convert);
 convert(); // a text that the browser restored, or the empty one

@@ -2,7 +2,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Converts the page's text off its main thread, with esnconv's own line splitting and record
 // writing from the package parvonite-ids: first the JSON Lines (for the counts and the table's
-// rows), then the CSV, both as files for the downloads.
+// rows), then the CSV and the TSV, as files for the downloads and the clipboard.
+//
+// Messages in: { id, text, tableRows } converts the page's text; { kind: 'identify', id, lines }
+// asks what each of a few texts (barcodes read off a label) is. Out: { id, kind: 'counts',
+// converted, failed, table }, then { id, kind: 'files', csv, json, tsv }; { id, kind:
+// 'identified', records } with each text's JSON record (kind 'error' for one that does not
+// convert); { id, kind: 'failure' or 'identify-failure', message }.
 
 // Imported when the worker starts but awaited in the handler: the package awaits its WebAssembly
 // at its top level, and a message that came while a worker's own top level waited would be lost.
@@ -19,10 +25,24 @@ function firstLines(bytes, records) {
   return bytes.subarray(0, end);
 }
 
+function identify(convert, lines) {
+  return lines.map((line) => {
+    try {
+      return convert(line);
+    } catch (error) {
+      return { kind: 'error', error: error.message };
+    }
+  });
+}
+
 self.onmessage = async ({ data }) => {
   const { id, text, tableRows } = data;
   try {
-    const { convertLines } = await ids;
+    const { convert, convertLines } = await ids;
+    if (data.kind === 'identify') {
+      self.postMessage({ id, kind: 'identified', records: identify(convert, data.lines) });
+      return;
+    }
     const json = convertLines(text, 'json');
     self.postMessage({
       id,
@@ -34,8 +54,11 @@ self.onmessage = async ({ data }) => {
     // A Blob copies the bytes: the next conversion may reuse the memory.
     const jsonFile = new Blob([json.output], { type: 'application/x-ndjson' });
     const csvFile = new Blob([convertLines(text, 'csv').output], { type: 'text/csv' });
-    self.postMessage({ id, kind: 'files', csv: csvFile, json: jsonFile });
+    const tsvFile = new Blob([convertLines(text, 'tsv').output],
+      { type: 'text/tab-separated-values' });
+    self.postMessage({ id, kind: 'files', csv: csvFile, json: jsonFile, tsv: tsvFile });
   } catch (error) {
-    self.postMessage({ id, kind: 'failure', message: String(error && error.message || error) });
+    const kind = data.kind === 'identify' ? 'identify-failure' : 'failure';
+    self.postMessage({ id, kind, message: String(error && error.message || error) });
   }
 };

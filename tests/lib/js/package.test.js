@@ -74,7 +74,7 @@ test('what is not an identifier', () => {
   assert.throws(() => convert('8'.repeat(257)), { message: 'input too long' });
   // A lone surrogate has no UTF-8 form: it is converted as U+FFFD, which is no digit.
   assert.throws(() => convert('82BC\uDC80614E'), Error);
-  assert.throws(() => convertLines('82BC614E', 'tsv'), RangeError);
+  assert.throws(() => convertLines('82BC614E', 'xlsx'), RangeError);
 });
 
 test('convertLines writes what esnconv writes for the same lines', () => {
@@ -82,7 +82,7 @@ test('convertLines writes what esnconv writes for the same lines', () => {
   // every kind of line end, as in a file.
   const lines = table.filter((identifier) => !/[\r\n]/.test(identifier));
   const text = `${lines.slice(0, 10).join('\r\n')}\n\n${lines.slice(10).join('\r')}\n`;
-  for (const format of ['json', 'csv']) {
+  for (const format of ['json', 'csv', 'tsv']) {
     const converted = convertLines(text, format);
     const theirs = runEsnconv(format, [], text);
     assert.equal(Buffer.from(converted.output).toString('latin1'), theirs.toString('latin1'));
