@@ -57,7 +57,7 @@ mergeInto(LibraryManager.library, {
     // A browser lets an AudioContext run only after a user gesture: the first key or click
     // creates it, or resumes it when the browser suspended it. Making one takes long enough to
     // hold up a frame, so it is made after the frame that shows the key's result.
-    w.startAudio = function () {
+    w.startAudio = () => {
       try {
         if (w.ended) {
           return;
@@ -74,14 +74,14 @@ mergeInto(LibraryManager.library, {
         }
         // Some browsers make the context suspended even in a gesture's wake: asked at once.
         if (w.audio.state === 'suspended') {
-          w.audio.resume().catch(function () {});
+          w.audio.resume().catch(() => {});
         }
         w.watchUntilSynced();
-      } catch (e) {
+      } catch {
         // No sound: the tones keep their timing silently.
       }
     };
-    w.gesture = function (event) {
+    w.gesture = (event) => {
       // Esc is no gesture to a browser: a context made then would stay suspended, with a warning.
       const active = !navigator.userActivation || navigator.userActivation.isActive;
       const escape = event.type === 'keydown' && event.key === 'Escape';
@@ -90,8 +90,8 @@ mergeInto(LibraryManager.library, {
         return;
       }
       w.audioPending = true;
-      requestAnimationFrame(function () {
-        setTimeout(function () {
+      requestAnimationFrame(() => {
+        setTimeout(() => {
           w.audioPending = false;
           w.startAudio();
         }, 0);
@@ -100,13 +100,13 @@ mergeInto(LibraryManager.library, {
     // The events that count as a user's activation in browsers (a touch's pointerdown does
     // not; its touchend and click do).
     w.gestures = ['keydown', 'pointerup', 'touchend', 'click'];
-    w.gestures.forEach(function (type) {
+    w.gestures.forEach((type) => {
       window.addEventListener(type, w.gesture, true);
     });
     // Watches the context's clock against the page's: synced once it is seen to move (the
     // offset taken then, and again only when the two drift apart), no longer synced once it has
     // stood still for stallLimit.
-    w.watchAudio = function (page) {
+    w.watchAudio = (page) => {
       if (w.audio === null || w.audio.state !== 'running') {
         w.synced = false;
         w.seen = null;
@@ -128,7 +128,7 @@ mergeInto(LibraryManager.library, {
       }
     };
     // Schedules a tone queued for start_s to stop_s on the program's clock.
-    w.play = function (freq_hz, start_s, stop_s) {
+    w.play = (freq_hz, start_s, stop_s) => {
       const context = w.audio;
       const at = context.currentTime;
       let start = start_s - w.offset + w.lead;
@@ -153,7 +153,7 @@ mergeInto(LibraryManager.library, {
       osc.start(start);
       osc.stop(stop);
       w.playing.add(osc);
-      osc.onended = function () {
+      osc.onended = () => {
         w.playing.delete(osc);
         osc.disconnect();
       };
@@ -176,10 +176,10 @@ mergeInto(LibraryManager.library, {
 #endif
     };
     // Once the context's clock runs: the tones kept for it that are recent enough.
-    w.playPending = function (page) {
+    w.playPending = (page) => {
       const pending = w.pending;
       w.pending = [];
-      pending.forEach(function (tone) {
+      pending.forEach((tone) => {
         if (tone[1] >= page - w.pendingLimit) {
           w.play(tone[0], tone[1], tone[2]);
         }
@@ -187,11 +187,11 @@ mergeInto(LibraryManager.library, {
     };
     // While the context's clock does not run, it is watched apart from the program, which may
     // be waiting for a key for seconds.
-    w.watchUntilSynced = function () {
+    w.watchUntilSynced = () => {
       if (w.watcher !== null) {
         return;
       }
-      w.watcher = setInterval(function () {
+      w.watcher = setInterval(() => {
         w.now();
         if (w.synced || w.ended || w.audio === null) {
           clearInterval(w.watcher);
@@ -200,7 +200,7 @@ mergeInto(LibraryManager.library, {
       }, 10);
     };
     // The program's clock in seconds.
-    w.now = function () {
+    w.now = () => {
       const page = performance.now() / 1000;
       w.watchAudio(page);
       return page;
@@ -248,10 +248,10 @@ mergeInto(LibraryManager.library, {
 
   web_console_stop_tones: function () {
     const w = Module.web;
-    w.playing.forEach(function (osc) {
+    w.playing.forEach((osc) => {
       try {
         osc.stop();
-      } catch (e) {
+      } catch {
         // never started: nothing to stop
       }
       osc.disconnect();
@@ -264,13 +264,13 @@ mergeInto(LibraryManager.library, {
   // browser meanwhile (Asyncify).
   web_console_wait__deps: ['$Asyncify'],
   web_console_wait: function (ms, for_key) {
-    return Asyncify.handleAsync(function () {
+    return Asyncify.handleAsync(() => {
       const w = Module.web;
-      return new Promise(function (resolve) {
-        const timer = setTimeout(function () {
+      return new Promise((resolve) => {
+        const timer = setTimeout(() => {
           w.wake();
         }, ms);
-        w.wake = function () {
+        w.wake = () => {
           clearTimeout(timer);
           w.wake = null;
 #if PARVONITE_WEB_TEST_INTERFACE == 1
@@ -338,7 +338,7 @@ mergeInto(LibraryManager.library, {
   web_console_finished: function () {
     const w = Module.web;
     w.ended = true;
-    w.gestures.forEach(function (type) {
+    w.gestures.forEach((type) => {
       window.removeEventListener(type, w.gesture, true);
     });
     const keypad = document.getElementById('keypad');

@@ -6,7 +6,7 @@ mergeInto(LibraryManager.library, {
   parvonite_web_sha1: function (data, size, digest) {
     const result = Module['sha1'](HEAPU8.subarray(data, data + size));
     if (result.length !== 20) {
-      abort('SHA-1 gave ' + result.length + ' bytes');
+      abort(`SHA-1 gave ${result.length} bytes`);
     }
     HEAPU8.set(result, digest);
   },

@@ -4,12 +4,12 @@
 // reads (Module), whether the page can run at all, the screen's size and the keypad's place, and
 // the control that starts again.
 
-var Module = {
-  print: function (text) { console.log(text); },
-  printErr: function (text) { console.error(text); }
+window.Module = {
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
 };
 
-(function () {
+(() => {
   'use strict';
 
   // Set before the body is drawn, so that the fallback text never flashes where the page runs.
@@ -62,7 +62,7 @@ var Module = {
       const scale = deviceScale(canvas, roomWidth - (beside ? box.width + gap : 0),
                                 roomHeight - (beside ? 0 : box.height + gap), ratio);
       if (scale > best.scale) {
-        best = {beside: beside, scale: scale};
+        best = {beside, scale};
       }
     }
     if (best.scale < 0) {
@@ -71,32 +71,30 @@ var Module = {
     main.classList.toggle('beside', best.beside);
     canvas.classList.toggle('smooth', best.scale < 1);
     // Whole device pixels, so that the browser's scaling starts on a pixel's edge.
-    canvas.style.width = Math.floor(canvas.width * best.scale) / ratio + 'px';
-    canvas.style.height = Math.floor(canvas.height * best.scale) / ratio + 'px';
+    canvas.style.width = `${Math.floor(canvas.width * best.scale) / ratio}px`;
+    canvas.style.height = `${Math.floor(canvas.height * best.scale) / ratio}px`;
   }
 
   // A window moved to a screen of another pixel density gets no resize event.
   function watchRatio() {
-    const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-    query.addEventListener('change', function () {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
       fit();
       watchRatio();
     }, {once: true});
   }
 
-  document.addEventListener('DOMContentLoaded', function () {
+  document.addEventListener('DOMContentLoaded', () => {
     fit();
     window.addEventListener('resize', fit);
     watchRatio();
     // The keypad's buttons take no focus from a pointer, so that the keyboard goes on typing on
     // the form; from Tab they do, and Enter or Space presses the focused one once.
     for (const id of ['keypad', 'clipboard']) {
-      document.getElementById(id).addEventListener('mousedown', function (event) {
+      document.getElementById(id).addEventListener('mousedown', (event) => {
         event.preventDefault();
       });
     }
-    document.getElementById('again').addEventListener('click', function () {
-      location.reload();
-    });
+    document.getElementById('again').addEventListener('click', () => location.reload());
   });
 })();

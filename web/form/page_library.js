@@ -9,13 +9,11 @@ mergeInto(LibraryManager.library, {
   // server has no such file or none came in time.
   page_fetch_file__deps: ['$Asyncify', 'malloc'],
   page_fetch_file: function (name, limit, data, wait_ms) {
-    return Asyncify.handleAsync(async function () {
+    return Asyncify.handleAsync(async () => {
       // A host that takes the connection and never answers must not hold the form back: past
       // wait_ms the page goes on without the file (the service worker answers sooner).
       const abort = new AbortController();
-      const timer = setTimeout(function () {
-        abort.abort();
-      }, wait_ms);
+      const timer = setTimeout(() => abort.abort(), wait_ms);
       try {
         const response = await fetch(UTF8ToString(name), {cache: 'no-cache',
                                                           signal: abort.signal});
@@ -36,7 +34,7 @@ mergeInto(LibraryManager.library, {
           size += part.value.length;
         }
         if (size >= limit) {
-          reader.cancel().catch(function () {});
+          reader.cancel().catch(() => {});
           size = limit;
         }
         const bytes = _malloc(Math.max(size, 1));
@@ -48,7 +46,7 @@ mergeInto(LibraryManager.library, {
         }
         HEAPU32[data >> 2] = bytes;
         return size;
-      } catch (e) {
+      } catch {
         return -1; // offline, refused or too late: the built-in messages
       } finally {
         clearTimeout(timer);
@@ -60,15 +58,13 @@ mergeInto(LibraryManager.library, {
   // in the page's visually hidden copy of the screen that screen readers read.
   page_show_text: function (text) {
     const box = document.getElementById('screen-text');
-    const lines = UTF8ToString(text).split('\n').filter(function (line) {
-      return line !== '';
-    });
-    const paragraphs = lines.map(function (line) {
+    const lines = UTF8ToString(text).split('\n').filter((line) => line !== '');
+    const paragraphs = lines.map((line) => {
       const p = document.createElement('p');
       p.textContent = line;
       return p;
     });
-    box.replaceChildren.apply(box, paragraphs);
+    box.replaceChildren(...paragraphs);
   },
 
   page_form_rows: function (rows) {

@@ -148,7 +148,7 @@ async function fetchMessages(init) {
   let response;
   try {
     response = await fetch(new Request(urlOf(MESSAGES), init));
-  } catch (error) {
+  } catch {
     return { response: null, keep: false, gone: false };
   }
   const type = (response.headers.get('Content-Type') || '').toLowerCase();
