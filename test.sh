@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Checks licences and formatting, builds the web site, the release and the sanitizer builds and
-# runs every test of them (the Debian packages with lintian, the metainfo, the man pages and the
-# completions among them); installs what a fresh Debian machine lacks first.
+# Checks licences, formatting and the JavaScript, builds the web site, the release and the
+# sanitizer builds and runs every test of them (the Debian packages with lintian, the metainfo,
+# the man pages and the completions among them); installs what a fresh Debian machine lacks first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -34,6 +34,11 @@ reuse --root "${lint_root}" lint --quiet || { reuse --root "${lint_root}" lint |
 # Every C and C++ file as clang-format writes it (.clang-format).
 echo "=== formatting"
 project_files | grep -zE '\.(c|h|cpp|hpp)$' | xargs -0 --no-run-if-empty clang-format --dry-run -Werror
+# Every JavaScript file under ESLint's recommended rules (eslint.config.mjs), with the ESLint that
+# package-lock.json pins, installed here and never by the build.
+echo "=== JavaScript lint"
+npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+project_files | grep -zE '\.(js|mjs|cjs)$' | xargs -0 --no-run-if-empty node_modules/.bin/eslint --
 # The site first: the release build's browser tests run against it.
 echo "=== web build"
 cmake --preset web
