@@ -25,6 +25,12 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass
 
+    def send_head(self):
+        # Every file whole, never "304 Not Modified": the base class compares times to the
+        # second, and a test that rewrites a file within the second would be sent the old one.
+        del self.headers["If-Modified-Since"]
+        return super().send_head()
+
 
 @contextlib.contextmanager
 def serve(site_dir):
