@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // ESLint's recommended rules for every JavaScript file of the project, run by ./test.sh with the
-// ESLint that package-lock.json pins. One dialect: the ECMAScript of 2022, in strict mode; ES
-// modules where a page or worker loads the file as one, classic scripts where the file must run
-// before the page is parsed or defines what the program's glue reads, and the Emscripten
-// libraries in the form Emscripten links (members written as `function`, which it rewrites).
+// ESLint that package-lock.json pins. One dialect, the ECMAScript of 2022: ES modules where a
+// page, a worker or Node.js loads the file as one, classic scripts where the file must run before
+// the page is parsed or sets what the program's glue reads, and the Emscripten libraries in the
+// form that Emscripten links (members written as `function`, which it rewrites).
 import js from '@eslint/js';
 import globals from 'globals';
 
-// What Emscripten's glue gives its --js-library files.
+// What Emscripten's glue gives its --js-library files, and the program's own exports they call.
 const emscripten = {
   mergeInto: 'readonly',
   LibraryManager: 'readonly',
@@ -17,8 +17,12 @@ const emscripten = {
   HEAPU8: 'readonly',
   HEAPU32: 'readonly',
   UTF8ToString: 'readonly',
+  lengthBytesUTF8: 'readonly',
+  stringToUTF8: 'readonly',
   _malloc: 'readonly',
+  _free: 'readonly',
   abort: 'readonly',
+  _page_paste: 'readonly',
 };
 
 // Emscripten's preprocessor lines (#if ... #endif, never #else), made comments in place: ESLint
@@ -54,6 +58,14 @@ export default [
     files: ['console/web/*.js', 'web/form/page_library.js', 'esn/web/*.js'],
     processor: emscriptenPreprocessor,
     languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...emscripten } },
+  },
+  {
+    files: ['lib/js/**/*.js'],
+    languageOptions: { sourceType: 'module', globals: globals['shared-node-browser'] },
+  },
+  {
+    files: ['tests/lib/js/**/*.js'],
+    languageOptions: { sourceType: 'module', globals: globals.node },
   },
   {
     files: ['eslint.config.mjs'],

@@ -92,13 +92,13 @@ mergeInto(LibraryManager.library, {
       _page_paste(con, utf8);
       _free(utf8);
     }
-    document.addEventListener('copy', function (event) {
+    document.addEventListener('copy', (event) => {
       if (ours() && Module.formRows !== '' && event.clipboardData) {
         event.clipboardData.setData('text/plain', Module.formRows);
         event.preventDefault();
       }
     });
-    document.addEventListener('paste', function (event) {
+    document.addEventListener('paste', (event) => {
       if (ours() && event.clipboardData) {
         paste(event.clipboardData.getData('text/plain'));
         event.preventDefault();
@@ -106,23 +106,21 @@ mergeInto(LibraryManager.library, {
     });
     // The controls, for touch screens, which have no Ctrl+C or Ctrl+V: the asynchronous
     // clipboard where the browser offers it, else the browser's own copy.
-    document.getElementById('copy').addEventListener('click', function () {
+    document.getElementById('copy').addEventListener('click', () => {
       if (Module.formRows === '') {
         return;
       }
-      const fallback = function () {
-        document.execCommand('copy');
-      };
+      const fallback = () => document.execCommand('copy');
       if (navigator.clipboard && navigator.clipboard.writeText) {
         navigator.clipboard.writeText(Module.formRows).catch(fallback);
       } else {
         fallback();
       }
     });
-    document.getElementById('paste').addEventListener('click', function () {
+    document.getElementById('paste').addEventListener('click', () => {
       if (navigator.clipboard && navigator.clipboard.readText) {
         // Refused (no permission): nothing is typed, as with an empty clipboard.
-        navigator.clipboard.readText().then(paste, function () {});
+        navigator.clipboard.readText().then(paste, () => {});
       }
     });
   },

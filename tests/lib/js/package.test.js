@@ -49,7 +49,8 @@ function esnconvJson(args, input) {
 
 test('convert gives esnconv\'s record or throws its reason', () => {
   const expected = esnconvJson(['--', ...table]).map((line) => {
-    const { line: _, ...record } = JSON.parse(line);
+    const record = JSON.parse(line);
+    delete record.line;
     return record;
   });
   assert.equal(expected.length, table.length);
