@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// Reading UTF-8 and showing any bytes safely on a terminal: the one decoder and the one escaper
-// that the identifier layer's reasons, esnconv's output and the window's typed text share.
+// Reading UTF-8 and showing any bytes safely on a terminal or in JSON: the one decoder and the
+// escapers that the identifier layer's reasons, esnconv's output, the library's records and the
+// window's typed text share.
 
 #include <array>
 #include <cstddef>
@@ -65,6 +66,74 @@ void append_shown(Out& out, std::string_view text) {
         }
         }
     }
+}
+
+// Valid UTF-8 that controls a terminal or reorders what is shown around it: the C1 controls and
+// the bidirectional marks, embeddings, overrides and isolates. Written as escapes in every format.
+[[nodiscard]] constexpr bool is_hidden_control(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A code point below U+10000 as \uXXXX, in the digits given (upper or lower case).
+template <class Out>
+void append_u_escape(Out& out, char32_t c, std::string_view digits) {
+    const std::array<char, 6> escape{'\\',
+                                     'u',
+                                     digits[(c >> 12) & 0xF],
+                                     digits[(c >> 8) & 0xF],
+                                     digits[(c >> 4) & 0xF],
+                                     digits[c & 0xF]};
+    out.append(std::string_view(escape.data(), escape.size()));
+}
+
+// Appends text to out (anything with append(std::string_view)) as a JSON string with its quotes:
+// printable ASCII as it is, the double quote and the backslash escaped, the tab, carriage return
+// and line feed as \t, \r and \n, the other controls and the hidden ones as \u escapes, other
+// valid UTF-8 as it is, and every byte that is not valid UTF-8 as \ufffd, so that the output is
+// valid JSON whatever the input.
+template <class Out>
+void append_json_string(Out& out, std::string_view text) {
+    constexpr std::string_view digits = "0123456789abcdef";
+    out.append("\"");
+    while (!text.empty()) {
+        std::size_t plain = 0;
+        for (; plain < text.size(); ++plain) {
+            const auto byte = static_cast<unsigned char>(text[plain]);
+            if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"') {
+                break;
+            }
+        }
+        out.append(text.substr(0, plain));
+        text.remove_prefix(plain);
+        if (text.empty()) {
+            break;
+        }
+        const char c = text.front();
+        std::size_t used = 1;
+        if (c == '"') {
+            out.append("\\\"");
+        } else if (c == '\\') {
+            out.append("\\\\");
+        } else if (c == '\n') {
+            out.append("\\n");
+        } else if (c == '\r') {
+            out.append("\\r");
+        } else if (c == '\t') {
+            out.append("\\t");
+        } else if (const Utf8Char ch = decode_utf8(text); ch.length == 0) {
+            out.append("\\ufffd");
+        } else {
+            if (ch.code < 0x80 || is_hidden_control(ch.code)) {
+                append_u_escape(out, ch.code, digits);
+            } else {
+                out.append(text.substr(0, ch.length));
+            }
+            used = ch.length;
+        }
+        text.remove_prefix(used);
+    }
+    out.append("\"");
 }
 
 } // namespace esn

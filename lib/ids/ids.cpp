@@ -6,6 +6,7 @@
 #include "parvonite/ids.h"
 
 #include "esn/ids.hpp"
+#include "esn/text.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,61 +35,10 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The character at the start of text when it is well-formed UTF-8 (the shortest form, no
-// surrogate, nothing above U+10FFFF), with its length; length 0 when it is not.
-struct Utf8Char {
-    char32_t code = 0;
-    std::size_t length = 0;
-};
-
-Utf8Char decode_utf8(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else {
-        return {};
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return {};
-    }
-    constexpr std::array<char32_t, 5> lead_bits{0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t code = lead & lead_bits[length];
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= 2 && (byte(i) < 0x80 || byte(i) > 0xBF)) {
-            return {};
-        }
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    return {code, length};
-}
-
-// Characters that change how a terminal or an editor shows the text around them without being
-// seen: the C1 controls and the bidirectional marks, embeddings and isolates. esnconv's JSON
-// escapes them, and so does a record's.
-bool is_hidden_control(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // UTF-8 without a null byte.
 bool is_text(std::string_view text) {
     while (!text.empty()) {
-        const std::size_t length = decode_utf8(text).length;
+        const std::size_t length = esn::decode_utf8(text).length;
         if (length == 0 || text.front() == '\0') {
             return false;
         }
@@ -176,18 +126,11 @@ class Writer {
         }
         length_ += text.size();
     }
-    // A JSON string with its quotes; bytes that are not UTF-8 become U+FFFD.
-    void put_json(std::string_view text);
-    void put_u_escape(char32_t c) {
-        constexpr std::string_view hex = "0123456789abcdef";
-        const std::array<char, 6> escape{
-            '\\',        'u', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
-            hex[c & 0xF]};
-        put(std::string_view(escape.data(), escape.size()));
-    }
+    // For the layer's escapers.
+    void append(std::string_view text) { put(text); }
     void put_member(std::string_view key, std::string_view value) {
         put(key);
-        put_json(value);
+        esn::append_json_string(*this, value);
     }
     // A text field of a record, up to its null or the end of its room.
     template <std::size_t N>
@@ -215,38 +158,6 @@ class Writer {
     std::size_t size_;
     std::size_t length_ = 0;
 };
-
-void Writer::put_json(std::string_view text) {
-    put('"');
-    while (!text.empty()) {
-        const char c = text.front();
-        const auto byte = static_cast<unsigned char>(c);
-        std::size_t used = 1;
-        if (c == '"' || c == '\\') {
-            put('\\');
-            put(c);
-        } else if (c == '\n') {
-            put("\\n");
-        } else if (c == '\r') {
-            put("\\r");
-        } else if (c == '\t') {
-            put("\\t");
-        } else if (byte < 0x20 || byte == 0x7F) {
-            put_u_escape(byte);
-        } else if (const Utf8Char decoded = decode_utf8(text); decoded.length > 0) {
-            if (is_hidden_control(decoded.code)) {
-                put_u_escape(decoded.code);
-            } else {
-                put(text.substr(0, decoded.length));
-            }
-            used = decoded.length;
-        } else {
-            put("\\ufffd");
-        }
-        text.remove_prefix(used);
-    }
-    put('"');
-}
 
 void put_esn(Writer& out, const pv_esn& esn, bool whole, bool note) {
     out.put_member("{\"hex\":", esn.hex);

@@ -15,18 +15,12 @@ namespace esnconv {
 namespace {
 
 constexpr std::string_view pseudo_note = "pseudo-ESN, not unique";
-constexpr std::string_view hex_chars = "0123456789abcdef";
 
 void append_number(OutputBuffer& out, std::size_t value) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
     out.append(
         std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
-}
-
-// Printable ASCII that neither the text escaping nor JSON changes.
-bool is_plain_ascii(unsigned char byte) {
-    return byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
 }
 
 // Length of the leading characters that need no escape.
@@ -110,24 +104,6 @@ bool starts_formula(std::string_view text) {
     return false;
 }
 
-// Valid UTF-8 that controls a terminal or reorders what is shown around it: the C1 controls and
-// the bidirectional marks, embeddings, overrides and isolates. Written as escapes in every format.
-bool is_hidden_control(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-// A code point below U+10000 as \uXXXX, in the digits given.
-void append_u_escape(OutputBuffer& out, char32_t c, std::string_view digits) {
-    const std::array<char, 6> escape{'\\',
-                                     'u',
-                                     digits[(c >> 12) & 0xF],
-                                     digits[(c >> 8) & 0xF],
-                                     digits[(c >> 4) & 0xF],
-                                     digits[c & 0xF]};
-    out.append(std::string_view(escape.data(), escape.size()));
-}
-
 // The text of a CSV or TSV cell: valid UTF-8 as it is, control bytes, backslashes and other bytes
 // escaped as by append_escaped; in CSV a double quote doubled, in TSV escaped.
 template <bool Tsv>
@@ -147,8 +123,8 @@ void append_cell_text(OutputBuffer& out, std::string_view text) {
             out.append(Tsv ? "\\\"" : "\"\"");
         } else if (const esn::Utf8Char ch = esn::decode_utf8(text); ch.code >= 0x80) {
             // Past ASCII, whose controls and backslash are escaped below.
-            if (is_hidden_control(ch.code)) {
-                append_u_escape(out, ch.code, "0123456789ABCDEF");
+            if (esn::is_hidden_control(ch.code)) {
+                esn::append_u_escape(out, ch.code, "0123456789ABCDEF");
             } else {
                 out.append(text.substr(0, ch.length));
             }
@@ -179,43 +155,7 @@ void append_tsv_field(OutputBuffer& out, std::string_view text) {
 }
 
 void append_json_string(OutputBuffer& out, std::string_view text) {
-    out.push_back('"');
-    while (!text.empty()) {
-        const std::size_t plain = plain_run(text, is_plain_ascii);
-        out.append(text.substr(0, plain));
-        text.remove_prefix(plain);
-        if (text.empty()) {
-            break;
-        }
-        const char c = text.front();
-        const auto byte = static_cast<unsigned char>(c);
-        std::size_t used = 1;
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (c == '\n') {
-            out.append("\\n");
-        } else if (c == '\r') {
-            out.append("\\r");
-        } else if (c == '\t') {
-            out.append("\\t");
-        } else if (byte < 0x80) {
-            const std::array<char, 6> escape{
-                '\\', 'u', '0', '0', hex_chars[byte >> 4], hex_chars[byte & 0xF]};
-            out.append(std::string_view(escape.data(), escape.size()));
-        } else if (const esn::Utf8Char ch = esn::decode_utf8(text); ch.length > 0) {
-            if (is_hidden_control(ch.code)) {
-                append_u_escape(out, ch.code, hex_chars);
-            } else {
-                out.append(text.substr(0, ch.length));
-            }
-            used = ch.length;
-        } else {
-            out.append("\\ufffd");
-        }
-        text.remove_prefix(used);
-    }
-    out.push_back('"');
+    esn::append_json_string(out, text);
 }
 
 namespace {
