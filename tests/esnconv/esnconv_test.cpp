@@ -419,6 +419,43 @@ TEST(Esnconv, JobsDoNotChangeTheOutput) {
     }
 }
 
+// Many files, most smaller than a block (read whole and converted on the reading thread) and some
+// of several blocks (on the threads that the first of them starts), give the records and messages
+// of one thread, each with its source.
+TEST(Esnconv, ManyFilesAtAnyJobsGiveTheOutputOfOne) {
+    test_support::TempDir dir;
+    std::mt19937 random(11);
+    std::vector<std::string> args;
+    for (int file = 0; file < 60; ++file) {
+        std::string text;
+        const int lines = file % 15 == 7 ? 20000 : static_cast<int>(random() % 6);
+        for (int i = 0; i < lines; ++i) {
+            text += random() % 5 == 0 ? std::string("12G45678") : esn::Meid(random()).hex().str();
+            text += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        const auto path = dir / ("ids" + std::to_string(file) + ".txt");
+        std::ofstream(path, std::ios::binary) << text;
+        args.insert(args.end(), {"-i", path.string()});
+    }
+    for (const std::string format : {"text", "csv", "json"}) {
+        std::vector<std::string> base = {"-f", format};
+        base.insert(base.end(), args.begin(), args.end());
+        auto with_jobs = [&](const std::string& jobs) {
+            std::vector<std::string> all = base;
+            all.insert(all.end(), {"-j", jobs});
+            return esnconv(all);
+        };
+        const CommandResult one = with_jobs("1");
+        EXPECT_EQ(one.exit_code, 1) << format;
+        for (const std::string jobs : {"2", "16"}) {
+            const CommandResult many = with_jobs(jobs);
+            EXPECT_EQ(many.exit_code, one.exit_code) << format << " jobs " << jobs;
+            EXPECT_TRUE(many.out == one.out) << format << " jobs " << jobs;
+            EXPECT_TRUE(many.err == one.err) << format << " jobs " << jobs;
+        }
+    }
+}
+
 // An identifier whose MEID digits are all decimal also carries the IMEI with its check digit and
 // the TAC; the kind says what was given.
 TEST(Esnconv, ImeiRecordsInEveryFormat) {

@@ -90,6 +90,17 @@ LineReader::LineReader(int fd, std::size_t capacity, std::function<void()> befor
     : fd_(fd), capacity_(capacity), buffer_(uninitialised_chars(capacity + 1)),
       buffer_size_(capacity + 1), before_read_(std::move(before_read)) {}
 
+void LineReader::restart(int fd) {
+    fd_ = fd;
+    begin_ = 0;
+    end_ = 0;
+    number_ = 0;
+    eof_ = false;
+    skipping_ = false;
+    after_cr_ = false;
+    error_number_ = 0;
+}
+
 bool LineReader::fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);

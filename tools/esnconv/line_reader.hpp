@@ -46,6 +46,9 @@ class LineReader {
     // flushed: a person typing lines sees each result at once, a file costs one call per block.
     LineReader(int fd, std::size_t capacity, std::function<void()> before_read);
 
+    // Another input from its start, in the same buffer: many small files cost one buffer.
+    void restart(int fd);
+
     // False at the end of the input or on a read error (then error_number() is non-zero).
     bool next(Line& line);
     [[nodiscard]] int error_number() const { return error_number_; }

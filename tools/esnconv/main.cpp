@@ -330,26 +330,39 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     bool complete = true; // every input was read to its end
+    // One set of threads for every input of the run, started by the first that needs them.
+    std::optional<esnconv::ParallelConversion> parallel;
+    // And one line buffer for those read on this thread.
+    std::optional<esnconv::LineReader> reader;
     const auto convert_fd = [&](int fd, std::string_view name) {
         const std::string_view source = several_sources ? name : std::string_view();
         converter.set_source(source);
         int read_error = 0;
-        if (options.jobs > 1 && ::isatty(fd) == 0) {
-            const esnconv::ParallelResult result = esnconv::convert_in_parallel(
-                format, fd, out, err, options.jobs, esnconv::line_capacity,
-                converter.wrote_records(), source);
+        // A file or a pipe goes to the threads; a terminal, whose user waits for each line's
+        // record, is read line by line.
+        const bool regular = options.jobs > 1 && esnconv::ParallelConversion::is_regular_file(fd);
+        if (options.jobs > 1 && (regular || ::isatty(fd) == 0)) {
+            if (!parallel) {
+                parallel.emplace(format, options.jobs, esnconv::line_capacity);
+            }
+            const esnconv::ParallelResult result =
+                parallel->convert(fd, regular, out, err, converter.wrote_records(), source);
             if (result.wrote_records) {
                 converter.follow_records();
             }
             ok = ok && result.all_converted;
             read_error = result.read_error;
         } else {
-            esnconv::LineReader reader(fd, esnconv::line_capacity, [&] { out.flush(); });
+            if (!reader) {
+                reader.emplace(fd, esnconv::line_capacity, [&] { out.flush(); });
+            } else {
+                reader->restart(fd);
+            }
             esnconv::Line line;
-            while (reader.next(line)) {
+            while (reader->next(line)) {
                 converter.convert(esnconv::Origin::line, line.number, line.text, line.too_long);
             }
-            read_error = reader.error_number();
+            read_error = reader->error_number();
         }
         if (read_error != 0) {
             out.flush();

@@ -49,13 +49,14 @@ struct Block {
     OutputBuffer out{block_output};
     OutputBuffer err{block_errors};
     bool all_converted = true;
+    std::string_view source; // of the input the lines come from, as Converter::set_source
     std::binary_semaphore done{0};
+    bool converted_here = false; // by the reading thread, which need not wait for done
 };
 
-void convert_block(Format format, std::string_view source, Block& block,
-                   std::size_t line_capacity) {
+void convert_block(Format format, Block& block, std::size_t line_capacity) {
     Converter converter(format, block.out, block.err);
-    converter.set_source(source);
+    converter.set_source(block.source);
     // Every text record then starts with the blank line that separates it from the record
     // before; the writer drops the first one when no record came before.
     converter.follow_records();
@@ -91,66 +92,116 @@ std::size_t after_last_line_end(const char* text, std::size_t size) {
 
 } // namespace
 
-ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
-                                   unsigned threads, std::size_t line_capacity, bool records_before,
-                                   std::string_view source) {
-    threads = std::max(threads, 1U);
-    // Two blocks per thread: one converting, one waiting, while the oldest is written; and
-    // threads only as many as can have a block.
-    std::vector<Block> blocks(std::min(2 * static_cast<std::size_t>(threads), max_blocks));
-    threads = std::min(threads, static_cast<unsigned>(blocks.size()));
-    // The block of each one in flight, by its number modulo the blocks: a block written is taken
-    // again first, so that when fewer are in flight than there are, the others are never
-    // touched and hold no memory.
-    std::vector<std::size_t> slot_of(blocks.size());
-    std::vector<std::size_t> free_blocks(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        free_blocks[i] = blocks.size() - 1 - i;
+struct ParallelConversion::Pool {
+    Pool(Format format, unsigned threads, std::size_t line_capacity, bool small_inputs_inline)
+        : format(format), line_capacity(line_capacity), small_inputs_inline(small_inputs_inline),
+          // Two blocks per thread: one converting, one waiting, while the oldest is written;
+          // and threads only as many as can have a block.
+          blocks(std::min(2 * static_cast<std::size_t>(std::max(threads, 1U)), max_blocks)),
+          threads(std::min(std::max(threads, 1U), static_cast<unsigned>(blocks.size()))),
+          slot_of(blocks.size()) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            free_blocks.push_back(blocks.size() - 1 - i);
+        }
     }
-    Queue queue;
-    std::vector<std::jthread> workers;
-    const auto stop_workers = [&] {
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() { stop_workers(); }
+
+    void start_workers() {
+        if (!workers.empty()) {
+            return;
+        }
+        for (unsigned i = 0; i < threads; ++i) {
+            workers.emplace_back([this] {
+                while (true) {
+                    std::size_t index = 0;
+                    {
+                        std::unique_lock lock(queue.mutex);
+                        queue.ready.wait(
+                            lock, [&] { return queue.stopping || queue.taken < queue.submitted; });
+                        if (queue.stopping) {
+                            return;
+                        }
+                        index = queue.taken++;
+                    }
+                    Block& block = blocks[slot_of[index % blocks.size()]];
+                    convert_block(format, block, line_capacity);
+                    block.done.release();
+                }
+            });
+        }
+    }
+    void stop_workers() {
         {
             const std::lock_guard lock(queue.mutex);
             queue.stopping = true;
         }
         queue.ready.notify_all();
         workers.clear(); // joins
-    };
-    // However this function is left.
-    struct Stop {
-        const decltype(stop_workers)& stop;
-        ~Stop() { stop(); }
-    } stop_at_exit{stop_workers};
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back([&] {
-            while (true) {
-                std::size_t index = 0;
-                {
-                    std::unique_lock lock(queue.mutex);
-                    queue.ready.wait(
-                        lock, [&] { return queue.stopping || queue.taken < queue.submitted; });
-                    if (queue.stopping) {
-                        return;
-                    }
-                    index = queue.taken++;
-                }
-                Block& block = blocks[slot_of[index % blocks.size()]];
-                convert_block(format, source, block, line_capacity);
-                block.done.release();
-            }
-        });
     }
+
+    const Format format;
+    const std::size_t line_capacity;
+    const bool small_inputs_inline;
+    std::vector<Block> blocks;
+    const unsigned threads;
+    // The block of each one in flight, by its number modulo the blocks: a block written is taken
+    // again first, so that when fewer are in flight than there are, the others are never
+    // touched and hold no memory.
+    std::vector<std::size_t> slot_of;
+    std::vector<std::size_t> free_blocks;
+    // Blocks handed out and blocks written, in order, over all inputs so far.
+    std::size_t submitted = 0;
+    std::size_t finished = 0;
+    Queue queue;
+    std::vector<std::jthread> workers;
+};
+
+ParallelConversion::ParallelConversion(Format format, unsigned threads, std::size_t line_capacity,
+                                       bool small_inputs_inline)
+    : pool_(std::make_unique<Pool>(format, threads, line_capacity, small_inputs_inline)) {}
+
+ParallelConversion::~ParallelConversion() = default;
+
+ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
+                                   unsigned threads, std::size_t line_capacity, bool records_before,
+                                   std::string_view source) {
+    ParallelConversion conversion(format, threads, line_capacity, false);
+    return conversion.convert(in_fd, ParallelConversion::is_regular_file(in_fd), out, err,
+                              records_before, source);
+}
+
+bool ParallelConversion::is_regular_file(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputBuffer& out,
+                                           OutputBuffer& err, bool records_before,
+                                           std::string_view source) {
+    Pool& pool = *pool_;
+    const Format format = pool.format;
+    const std::size_t line_capacity = pool.line_capacity;
+    std::vector<Block>& blocks = pool.blocks;
+    std::vector<std::size_t>& slot_of = pool.slot_of;
+    std::vector<std::size_t>& free_blocks = pool.free_blocks;
+    Queue& queue = pool.queue;
+    std::size_t& submitted = pool.submitted;
+    std::size_t& finished = pool.finished;
+    const std::size_t first_of_input = submitted;
 
     ParallelResult result;
     bool written = records_before;                 // text records are separated by a blank line
-    std::size_t submitted = 0;                     // blocks handed out
-    std::size_t finished = 0;                      // blocks written, in order
     std::size_t largest_block = first_block_guess; // records and messages of one block
     const auto write_oldest = [&] {
         const std::size_t slot = slot_of[finished++ % blocks.size()];
         Block& block = blocks[slot];
-        block.done.acquire();
+        if (block.converted_here) {
+            block.converted_here = false;
+        } else {
+            block.done.acquire();
+        }
         std::string_view records = block.out.contents();
         if (!records.empty()) {
             if (format == Format::text && !written) {
@@ -187,9 +238,7 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
 
     // A regular file never keeps a read waiting: asking whether it would costs a system call on
     // every block.
-    struct stat status {};
-    const bool regular = ::fstat(in_fd, &status) == 0 && S_ISREG(status.st_mode);
-    const auto ready = [&] { return regular || input_ready(in_fd); };
+    const auto ready = [&] { return regular_file || input_ready(in_fd); };
 
     std::vector<char> carry; // the beginning of a line whose end is not read yet
     std::size_t next_line = 1;
@@ -301,6 +350,19 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
             // budget whatever the lines.
             write_all();
         }
+        block.source = source;
+        if (pool.small_inputs_inline && eof && submitted == first_of_input) {
+            // The whole input in one block: converted here, without waking a thread. No block
+            // is in flight, so the threads skip it.
+            convert_block(format, block, line_capacity);
+            block.converted_here = true;
+            const std::lock_guard lock(queue.mutex);
+            ++submitted;
+            queue.submitted = submitted;
+            queue.taken = submitted;
+            continue;
+        }
+        pool.start_workers();
         {
             const std::lock_guard lock(queue.mutex);
             ++submitted;

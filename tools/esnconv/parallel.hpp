@@ -10,6 +10,7 @@
 #include "esnconv/records.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,11 +22,39 @@ struct ParallelResult {
     bool wrote_records = false;
 };
 
-// line_capacity: the longest line converted; longer ones are errors, as with LineReader. Lines
-// are numbered from 1. records_before: records were written before, which text output separates.
-// source: as Converter::set_source. At most two blocks per thread are in flight, and no more than
-// a fixed budget for their records and messages leaves room for, of a fixed size but for one that
-// holds a line longer than a block, which is converted with none beside it.
+// Inputs converted one after another by one set of threads, started when the first input that
+// needs them comes: many small files cost no more than on one thread. line_capacity: the longest
+// line converted; longer ones are errors, as with LineReader. At most two blocks per thread are in
+// flight, and no more than a fixed budget for their records and messages leaves room for, of a
+// fixed size but for one that holds a line longer than a block, which is converted with none
+// beside it.
+class ParallelConversion {
+  public:
+    // small_inputs_inline: an input read whole into its first block is converted on the calling
+    // thread, which costs less than handing it over; off, every block goes to a thread.
+    ParallelConversion(Format format, unsigned threads, std::size_t line_capacity,
+                       bool small_inputs_inline = true);
+    ParallelConversion(const ParallelConversion&) = delete;
+    ParallelConversion& operator=(const ParallelConversion&) = delete;
+    ~ParallelConversion();
+
+    // One input, written to out and err before it returns. Lines are numbered from 1.
+    // records_before: records were written before, which text output separates. source: as
+    // Converter::set_source. regular_file: in_fd is a regular file, which never keeps a read
+    // waiting (the caller has asked already).
+    ParallelResult convert(int in_fd, bool regular_file, OutputBuffer& out, OutputBuffer& err,
+                           bool records_before, std::string_view source = {});
+
+    // Whether fd is a regular file.
+    [[nodiscard]] static bool is_regular_file(int fd);
+
+    struct Pool;
+
+  private:
+    std::unique_ptr<Pool> pool_;
+};
+
+// One input on threads of its own, every block handed to one of them.
 ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, OutputBuffer& err,
                                    unsigned threads, std::size_t line_capacity, bool records_before,
                                    std::string_view source = {});
