@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -73,10 +72,16 @@ TEST(WebKeys, ThePagesButtonsAreTheProgramsKeypad) {
     ASSERT_TRUE(page) << PARVONITE_FORM_PAGE;
     const std::string html{std::istreambuf_iterator<char>(page), {}};
     std::set<std::string> on_page;
-    const std::regex id(R"re(id="key-([^"]*)")re");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator();
-         ++it) {
-        on_page.insert((*it)[1]);
+    // Every id="key-NAME" of the page. (Not std::regex: GCC 12's warns of itself under the
+    // sanitizers.)
+    const std::string marker = "id=\"key-";
+    for (std::size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at)) {
+        at += marker.size();
+        const std::size_t end = html.find('"', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        on_page.insert(html.substr(at, end - at));
     }
     std::set<std::string> in_program;
     for (const console::KeypadButton& button : app::keypad) {
