@@ -165,6 +165,8 @@ export function startReaders(page) {
   function take(barcodes) {
     const result = queue.then(async () => {
       const texts = [...new Set(barcodes.map((barcode) => barcode.text.trim()))];
+      // A text with a control character is no identifier.
+      // eslint-disable-next-line no-control-regex -- the controls are what it looks for
       const candidates = texts.filter((text) => text && !/[\0-\x1F\x7F]/.test(text) &&
         !barcodes.some((barcode) => barcode.text.trim() === text &&
           PRODUCT_CODES.has(barcode.format)));
