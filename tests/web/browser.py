@@ -193,6 +193,7 @@ class BrowserTest(unittest.TestCase):
     tools = {}  # the further paths of the command line, by the names given to main()
     copy_site = False  # serve a copy that the tests may change, in self.site
     fresh_per_test = False
+    chromium_flags = ()  # added to Chromium's command line (a fake camera, say)
 
     @classmethod
     def setUpClass(cls):
@@ -223,7 +224,8 @@ class BrowserTest(unittest.TestCase):
         owner.host.__enter__()
         cleanup(owner.host.__exit__, None, None, None)
         owner.base, owner.requests = owner.host.base, owner.host.requests
-        owner.driver = start_chromium(os.path.join(tmp.name, "profile"))
+        owner.driver = start_chromium(os.path.join(tmp.name, "profile"),
+                                      extra_flags=owner.chromium_flags)
         cleanup(owner.driver.quit)
         owner.driver.set_script_timeout(WAIT_S)
 

@@ -11,22 +11,20 @@ read fails as a fault of this test, not of the page.
 
 Usage: scan_test.py SITE_DIR ESNCONV [TEST...]"""
 
+import atexit
 import base64
+import functools
+import gzip
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
+import browser
 
-from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.by import By
 
-SITE_DIR = None
-ESNCONV = None
 WAIT_S = 60  # bounds a loaded machine's wall clock, not the page's timing
 TOOLS = {"zint": "zint", "zbarimg": "zbar-tools", "dmtxread": "dmtx-utils",
          "convert": "imagemagick", "ffmpeg": "ffmpeg"}
@@ -44,8 +42,6 @@ LABEL = [(["-b", "20", "--scale=3"], IMEI, "zbarimg", f"CODE-128:{IMEI}"),
          (["-b", "71", "--square", "--scale=10"], EID, "dmtxread", EID)]
 IDENTIFIERS = [IMEI, MEID, EID]
 
-READY = ("const c = document.getElementById('counts');"
-         "return c !== null && c.textContent.startsWith('No identifiers yet');")
 DROP = """
 const [name, type, data] = arguments;
 const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
@@ -110,54 +106,27 @@ def make_video(photo, folder):
     return video
 
 
-class ScanPage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        cls.photo = make_label(cls.tmp.name)
-        cls.video = make_video(cls.photo, cls.tmp.name)
+@functools.cache
+def labels():
+    """The photo of the label and the camera's video of it, made once for every test."""
+    folder = tempfile.mkdtemp(prefix="parvonite-labels-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    photo = make_label(folder)
+    return photo, make_video(photo, folder)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
+
+class LabelTest(browser.BrowserTest):
+    """A fresh browser for each test, as each test's service worker and permissions are its own."""
+
+    fresh_per_test = True
 
     def setUp(self):
-        self.run_dir = tempfile.TemporaryDirectory()
-        self.host = browser.Site(SITE_DIR)
-        self.host.__enter__()
-        self.driver = None
-
-    def tearDown(self):
-        try:
-            if self.driver is not None:
-                errors = [entry for entry in browser.page_errors(self.driver)
-                          if "Permission" not in entry.get("message", "")]
-                self.assertEqual(errors, [])
-                self.driver.quit()
-        finally:
-            self.host.__exit__(None, None, None)
-            self.run_dir.cleanup()
-
-    def start(self, flags=(), page="convert.html"):
-        self.driver = browser.start_chromium(os.path.join(self.run_dir.name, "profile"),
-                                             extra_flags=flags)
-        self.driver.set_script_timeout(WAIT_S)
-        self.driver.get(self.host.base + page)
-        self.wait_for(lambda: self.script(READY), "the page to run")
+        self.photo, self.video = labels()
+        super().setUp()
+        self.open_identifiers()
 
     def script(self, script, *args):
         return self.driver.execute_script(script, *args)
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT_S
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                self.fail(f"timed out waiting for {what}; last: {value!r}; the page said "
-                          f"{self.status()!r}, {self.seen()!r}; the list: {self.lines()!r}")
-            time.sleep(0.05)
 
     def lines(self):
         return [line for line in self.script(
@@ -169,19 +138,25 @@ class ScanPage(unittest.TestCase):
     def seen(self):
         return self.script("return document.getElementById('seen').textContent;")
 
+    def explain(self):
+        return (f"the page said {self.status()!r}, {self.seen()!r}; the list: {self.lines()!r}")
+
+    def wait_until(self, condition, what):
+        self.wait_for(condition, what, timeout=WAIT_S, explain=self.explain)
+
     def table_kinds(self):
         return self.script("return [...document.querySelectorAll('#results tbody tr')]"
                            ".map((row) => [row.cells[1].textContent, row.cells[2].textContent]);")
 
     def wait_converted(self, count):
-        self.wait_for(lambda: self.script(
+        self.wait_until(lambda: self.script(
             "return document.getElementById('counts').textContent;").startswith(
                 f"{count} line{'' if count == 1 else 's'} converted"), f"{count} converted")
 
     def check_label_read(self):
         """Every identifier on the label once, converted; the product code and the serial number
-        shown as seen and not added."""
-        self.wait_for(lambda: sorted(self.lines()) == sorted(IDENTIFIERS), "the identifiers")
+        not added."""
+        self.wait_until(lambda: sorted(self.lines()) == sorted(IDENTIFIERS), "the identifiers")
         self.wait_converted(3)
         self.assertEqual(sorted(self.table_kinds()),
                          sorted([[IMEI, "IMEI"], [MEID, "MEID"], [EID, "EID"]]))
@@ -191,97 +166,64 @@ class ScanPage(unittest.TestCase):
     def open_photo(self, path):
         self.driver.find_element(By.ID, "files").send_keys(path)
 
+    def decoder_fetched(self):
+        return self.script("return performance.getEntriesByType('resource').some((entry) =>"
+                           " /zxing|scan_worker/.test(entry.name));")
+
+
+class Photos(LabelTest):
     def test_photo_through_the_file_input(self):
-        self.start()
         self.assertFalse(self.decoder_fetched(), "the decoder fetched before it is needed")
         self.open_photo(self.photo)
-        self.wait_for(lambda: "photo.jpg:" in self.status(), "the photo's message")
+        self.wait_until(lambda: "photo.jpg:" in self.status(), "the photo's message")
         self.check_label_read()
         self.assertIn(EAN, self.seen())
         self.assertIn(SERIAL, self.seen())
         self.assertIn("2 other barcodes not an identifier", self.status())
         # The same photo again adds nothing: each identifier is in the list once.
         self.open_photo(self.photo)
-        self.wait_for(lambda: "no new identifier" in self.status(), "the second reading")
+        self.wait_until(lambda: "no new identifier" in self.status(), "the second reading")
         self.assertEqual(sorted(self.lines()), sorted(IDENTIFIERS))
 
     def test_photo_and_files_dropped_on_the_page(self):
-        self.start()
         with open(self.photo, "rb") as file:
             photo = base64.b64encode(file.read()).decode()
         self.script(DROP, "label.jpg", "image/jpeg", photo)
-        self.wait_for(lambda: "label.jpg:" in self.status(), "the dropped photo's message")
+        self.wait_until(lambda: "label.jpg:" in self.status(), "the dropped photo's message")
         self.check_label_read()
         # A CSV gives the first cell of each row, its header row passed over; a text file its
         # lines, as if pasted (a line that is no identifier shows as an error).
         csv = 'identifier,note\n"82BC614E","a ""quoted"", note"\n270113177609606898,\n'
         self.script(DROP, "list.csv", "text/csv", base64.b64encode(csv.encode()).decode())
-        self.wait_for(lambda: "list.csv: 2 lines added" in self.status(), "the CSV")
+        self.wait_until(lambda: "list.csv: 2 lines added" in self.status(), "the CSV")
         text = "CA266D8A\r\n12G45678\n"
         self.script(DROP, "list.txt", "text/plain", base64.b64encode(text.encode()).decode())
-        self.wait_for(lambda: "list.txt: 2 lines added" in self.status(), "the text file")
+        self.wait_until(lambda: "list.txt: 2 lines added" in self.status(), "the text file")
         self.assertEqual(self.lines()[3:], ["82BC614E", "270113177609606898", "CA266D8A",
                                             "12G45678"])
         self.wait_converted(6)
 
     def test_copy_puts_the_tsv_of_esnconv_on_the_clipboard(self):
-        self.start()
         self.driver.execute_cdp_cmd("Browser.grantPermissions", {
-            "origin": self.host.base.rstrip("/"),
+            "origin": self.base.rstrip("/"),
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         text = f"82BC614E\n{EID}\n12G45678\n"
-        self.script("const area = document.getElementById('identifiers');"
-                    "area.value = arguments[0]; area.dispatchEvent(new Event('input'));", text)
-        self.wait_for(lambda: self.script(
+        self.enter_identifiers(text)
+        self.wait_until(lambda: self.script(
             "return !document.getElementById('copy').hasAttribute('aria-disabled');"),
             "the Copy control")
         self.driver.find_element(By.ID, "copy").click()
-        self.wait_for(lambda: "clipboard" in self.status(), "the copy")
+        self.wait_until(lambda: "clipboard" in self.status(), "the copy")
         copied = self.driver.execute_async_script(
             "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('' + e));")
-        expected = subprocess.run([ESNCONV, "--format", "tsv"], input=text.encode(),
-                                  capture_output=True, check=False).stdout.decode()
+        expected = subprocess.run([self.tools["esnconv"], "--format", "tsv"],
+                                  input=text.encode(), capture_output=True,
+                                  check=False).stdout.decode()
         self.assertEqual(copied, expected)
         self.assertTrue(copied.startswith("line\tkind\tinput\t"))
 
-    def test_camera_reads_each_identifier_once(self):
-        self.start(["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
-                    f"--use-file-for-fake-video-capture={self.video}"])
-        scan = self.driver.find_element(By.ID, "scan")
-        self.assertIn("Scan", scan.accessible_name)
-        scan.click()
-        self.check_label_read()
-        # The same label stays in view for many more frames: still once each.
-        start = self.script("return document.getElementById('camera').currentTime;")
-        self.wait_for(lambda: self.script(
-            "return document.getElementById('camera').currentTime;") > start + 2,
-            "two seconds more of the camera's frames")
-        self.assertEqual(sorted(self.lines()), sorted(IDENTIFIERS))
-        self.assertIn("Added", self.status())
-        self.assertIn(SERIAL, self.seen())
-        self.driver.find_element(By.ID, "close-camera").click()
-        self.assertTrue(self.script("return document.getElementById('viewfinder').hidden;"))
-
-    def test_camera_refused(self):
-        self.start(["--use-fake-device-for-media-stream"])
-        self.driver.execute_cdp_cmd("Browser.setPermission", {
-            "origin": self.host.base.rstrip("/"), "permission": {"name": "camera"},
-            "setting": "denied"})
-        self.driver.find_element(By.ID, "scan").click()
-        self.wait_for(lambda: "not allowed" in self.status(), "the refusal's message")
-        self.assertTrue(self.script("return document.getElementById('viewfinder').hidden;"))
-        # The rest of the page works as before.
-        self.script("const area = document.getElementById('identifiers');"
-                    "area.value = '82BC614E'; area.dispatchEvent(new Event('input'));")
-        self.wait_converted(1)
-
-    def decoder_fetched(self):
-        return self.script("return performance.getEntriesByType('resource').some((entry) =>"
-                           " /zxing|scan_worker/.test(entry.name));")
-
     def test_photo_read_offline_after_one_visit(self):
-        self.start()
-        self.wait_for(lambda: self.driver.execute_async_script(
+        self.wait_until(lambda: self.driver.execute_async_script(
             "navigator.serviceWorker.getRegistration().then((r) =>"
             " arguments[0](!!(r && r.active && r.active.state === 'activated')));"),
             "the service worker to be active")
@@ -291,21 +233,68 @@ class ScanPage(unittest.TestCase):
             "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
         self.host.offline = True
         self.driver.refresh()
-        self.wait_for(lambda: self.script(READY), "the page to run offline")
+        self.wait_until(browser.IDENTIFIERS_READY, "the page to run offline")
         self.open_photo(self.photo)
-        self.wait_for(lambda: "photo.jpg:" in self.status(), "the photo's message")
+        self.wait_until(lambda: "photo.jpg:" in self.status(), "the photo's message")
         self.check_label_read()
         self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
 
+    def test_decoder_within_its_budget(self):
+        """The decoder's own files, as a host would serve them compressed: at most 1 MiB."""
+        folder = os.path.join(self.site, "zxing-wasm")
+        sizes = {}
+        for name in ("reader/index.js", "share.js", "zxing_reader.wasm"):
+            with open(os.path.join(folder, name), "rb") as file:
+                sizes[name] = len(gzip.compress(file.read(), 9))
+        self.assertLessEqual(sum(sizes.values()), 1 << 20, sizes)
+
+
+class Camera(LabelTest):
+    def setUp(self):
+        _, video = labels()
+        self.chromium_flags = ("--use-fake-ui-for-media-stream",
+                               "--use-fake-device-for-media-stream",
+                               f"--use-file-for-fake-video-capture={video}")
+        super().setUp()
+
+    def test_camera_reads_each_identifier_once(self):
+        scan = self.driver.find_element(By.ID, "scan")
+        self.assertIn("Scan", scan.accessible_name)
+        self.assertFalse(self.decoder_fetched(), "the decoder fetched before it is needed")
+        scan.click()
+        self.check_label_read()
+        # The same label stays in view for many more frames: still once each.
+        start = self.script("return document.getElementById('camera').currentTime;")
+        self.wait_until(lambda: self.script(
+            "return document.getElementById('camera').currentTime;") > start + 2,
+            "two seconds more of the camera's frames")
+        self.assertEqual(sorted(self.lines()), sorted(IDENTIFIERS))
+        self.assertIn("Added", self.status())
+        self.assertIn(SERIAL, self.seen())
+        self.driver.find_element(By.ID, "close-camera").click()
+        self.assertTrue(self.script("return document.getElementById('viewfinder').hidden;"))
+
+
+class CameraRefused(LabelTest):
+    """A camera the person does not allow: without the flag that answers every prompt."""
+
+    chromium_flags = ("--use-fake-device-for-media-stream",)
+
+    def test_camera_refused(self):
+        self.driver.execute_cdp_cmd("Browser.setPermission", {
+            "origin": self.base.rstrip("/"), "permission": {"name": "camera"},
+            "setting": "denied"})
+        self.driver.find_element(By.ID, "scan").click()
+        self.wait_until(lambda: "not allowed" in self.status(), "the refusal's message")
+        self.assertTrue(self.script("return document.getElementById('viewfinder').hidden;"))
+        # The rest of the page works as before.
+        self.enter_identifiers("82BC614E")
+        self.wait_converted(1)
+
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    SITE_DIR, ESNCONV = sys.argv[1], sys.argv[2]
-    del sys.argv[1:3]  # what follows names the tests to run
-    browser.require_site(SITE_DIR, "convert.html")
     missing = [package for tool, package in TOOLS.items() if shutil.which(tool) is None]
     if missing:
         print(f"skipped: the test's labels need {' '.join(missing)}", flush=True)
         sys.exit(browser.SKIP_CODE)
-    unittest.main(verbosity=2)
+    browser.main("convert.html", "esnconv")
