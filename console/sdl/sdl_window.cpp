@@ -6,6 +6,7 @@
 #include "console/png.hpp"
 #include "console/sdl/sdl_keys.hpp"
 #include "console/sdl/window_icon.hpp"
+#include "console/sdl/window_placement.hpp"
 #include "console/utf8.hpp"
 #include "esn/text.hpp"
 
@@ -471,32 +472,22 @@ void WindowConsole::show() {
                        surface->h != w.surface_h || w.shown_pixels.size() != pixels.size();
     // Only the pixel rows that changed since the last picture are drawn and sent; a change of
     // the colour or the cursor alone draws nothing.
-    int first = 0;
-    int last = height; // one past
+    window_placement::Rows rows{0, height};
     if (!whole) {
-        const auto row_equal = [&](int y) {
-            const auto at = static_cast<std::ptrdiff_t>(y) * width;
-            return std::equal(pixels.begin() + at, pixels.begin() + at + width,
-                              w.shown_pixels.begin() + at);
-        };
-        while (first < height && row_equal(first)) {
-            ++first;
-        }
-        while (last > first && row_equal(last - 1)) {
-            --last;
-        }
-        if (first == last) {
+        rows = window_placement::changed_rows(pixels, w.shown_pixels, width);
+        if (rows.first == rows.last) {
             w.shown_version = s.version();
             return;
         }
     }
-    // The largest whole scale that fits, at least 1, centred; the rest is black. A window
-    // smaller than the screen shows its middle.
-    const int k = std::max(1, std::min(surface->w / width, surface->h / height));
-    const int left = (surface->w - width * k) / 2;
-    const int top = (surface->h - height * k) / 2;
-    const int x_from = std::max(0, -left); // the first scaled column inside the surface
-    const int x_to = std::min(width * k, surface->w - left);
+    const auto [first, last] = rows;
+    const window_placement::Placement placed =
+        window_placement::place(surface->w, surface->h, width, height);
+    const int k = placed.scale;
+    const int left = placed.left;
+    const int top = placed.top;
+    const int x_from = placed.x_from;
+    const int x_to = placed.x_to;
     const int bpp = surface->format->BytesPerPixel;
     std::array<Uint32, 16> mapped{};
     const auto& colors = palette();
@@ -531,9 +522,8 @@ void WindowConsole::show() {
     if (whole) {
         SDL_UpdateWindowSurface(w.window);
     } else {
-        const int y_from = std::max(0, top + first * k);
-        const int y_to = std::min(surface->h, top + last * k);
-        const SDL_Rect band{left + x_from, y_from, x_to - x_from, y_to - y_from};
+        const window_placement::Band changed = window_placement::band(placed, rows, surface->h);
+        const SDL_Rect band{changed.x, changed.y, changed.w, changed.h};
         if (band.w > 0 && band.h > 0) {
             SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
         }

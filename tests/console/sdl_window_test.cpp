@@ -6,6 +6,7 @@
 #include "console/headless_console.hpp"
 #include "console/sdl/sdl_keys.hpp"
 #include "console/sdl/sdl_window.hpp"
+#include "console/sdl/window_placement.hpp"
 #include "sdl_demo_screen.hpp"
 #include "sdl_x11_harness.hpp"
 #include "support/temp_dir.hpp"
@@ -136,6 +137,49 @@ TEST(SdlKeys, TypedTextBecomesCodePage437) {
         const std::string got = console::sdl_keys::typed_text(c.utf8);
         EXPECT_EQ(got, c.expected) << c.name << ": got " << printable(got);
     }
+}
+
+namespace wp = console::window_placement;
+
+TEST(WindowPlacement, TheLargestWholeScaleThatFitsCentred) {
+    struct Case {
+        const char* what;
+        int window_w, window_h, screen_w, screen_h;
+        wp::Placement expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the screen's own size", 640, 480, 640, 480, {1, 0, 0, 0, 640}},
+             {"twice its size", 1280, 960, 640, 480, {2, 0, 0, 0, 1280}},
+             {"a little more than twice", 1300, 1000, 640, 480, {2, 10, 20, 0, 1280}},
+             {"wide: the height decides", 2000, 960, 640, 480, {2, 360, 0, 0, 1280}},
+             {"text mode's 400 rows", 640, 480, 640, 400, {1, 0, 40, 0, 640}},
+             {"smaller: its middle at scale 1", 600, 400, 640, 480, {1, -20, -40, 20, 620}},
+         }) {
+        EXPECT_EQ(wp::place(c.window_w, c.window_h, c.screen_w, c.screen_h), c.expected) << c.what;
+    }
+}
+
+TEST(WindowPlacement, OnlyTheRowsThatChangedAreDrawnAndSent) {
+    constexpr int width = 4;
+    const std::vector<std::uint8_t> shown(width * 5, 0);
+    const auto changed = [&](std::initializer_list<int> rows) {
+        std::vector<std::uint8_t> now = shown;
+        for (const int y : rows) {
+            now[static_cast<std::size_t>(y * width + width - 1)] = 7; // a row's last pixel
+        }
+        return wp::changed_rows(now, shown, width);
+    };
+    EXPECT_EQ(changed({}).first, changed({}).last) << "nothing changed";
+    EXPECT_EQ(changed({0}), (wp::Rows{0, 1}));
+    EXPECT_EQ(changed({4}), (wp::Rows{4, 5}));
+    EXPECT_EQ(changed({1, 3}), (wp::Rows{1, 4})) << "the unchanged row between goes too";
+
+    // Rows 1 to 3 at twice the size, 10 pixels down: 12 to 18 of the window, or what is inside.
+    const wp::Placement twice{2, 5, 10, 0, 8};
+    EXPECT_EQ(wp::band(twice, {1, 4}, 100), (wp::Band{5, 12, 8, 6}));
+    EXPECT_EQ(wp::band(twice, {1, 4}, 15), (wp::Band{5, 12, 8, 3}));
+    const wp::Placement above{1, 0, -10, 0, 4}; // a window smaller than the screen
+    EXPECT_EQ(wp::band(above, {0, 5}, 100), (wp::Band{0, 0, 4, -5})) << "nothing inside";
 }
 
 // Sets environment variables for one test and puts them back afterwards.
