@@ -8,6 +8,7 @@
 #include "esnconv/output.hpp"
 #include "esnconv/parallel.hpp"
 #include "esnconv/records.hpp"
+#include "esnconv/sources.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -450,6 +451,29 @@ TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
         const std::string after_input = "\"82BC614E\",\"13012345678\",\"130/12345678\","
                                         "\"14/05/06/33468\",130,,,,,,,,,,,,\n";
         EXPECT_EQ(csv.substr(row.csv.size()), after_input) << csv;
+    }
+}
+
+TEST(Sources, SeveralWhenLinesComeFromMoreThanOnePlace) {
+    using Kind = esnconv::Item::Kind;
+    const esnconv::Item argument{Kind::argument, "82BC614E", 1};
+    const esnconv::Item input{Kind::standard_input, "-", 0};
+    const esnconv::Item file{Kind::file, "a.txt", 0};
+    struct Case {
+        const char* what;
+        std::vector<esnconv::Item> items;
+        bool several;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"arguments alone", {argument, argument, argument}, false},
+             {"standard input alone, twice", {input, input}, false},
+             {"one file", {file}, false},
+             {"two files, even of one name", {file, file}, true},
+             {"arguments and standard input", {argument, input}, true},
+             {"standard input and a file", {input, file}, true},
+             {"arguments and a file", {file, argument}, true},
+         }) {
+        EXPECT_EQ(esnconv::several_sources(c.items), c.several) << c.what;
     }
 }
 

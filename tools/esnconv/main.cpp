@@ -9,6 +9,7 @@
 #include "esnconv/output.hpp"
 #include "esnconv/output_file.hpp"
 #include "esnconv/parallel.hpp"
+#include "esnconv/sources.hpp"
 #include "parvonite/version_notice.hpp"
 
 #include <algorithm>
@@ -99,12 +100,7 @@ constexpr std::array<FormatName, 5> formats{{
     {"jsonl", esnconv::Format::json},
 }};
 
-// One place that lines come from, in the order of the command line.
-struct Item {
-    enum class Kind { argument, standard_input, file } kind;
-    std::string text;   // the identifier, or the file's name
-    std::size_t number; // an argument's position among the IDs
-};
+using esnconv::Item;
 
 struct Options {
     esnconv::Format format = esnconv::Format::text;
@@ -301,15 +297,7 @@ int main(int argc, char** argv) {
         return exit_all_converted;
     }
 
-    // Records say where their lines came from when there is more than one place.
-    const bool any_argument = std::ranges::any_of(
-        options.items, [](const Item& item) { return item.kind == Item::Kind::argument; });
-    const bool any_stdin = std::ranges::any_of(
-        options.items, [](const Item& item) { return item.kind == Item::Kind::standard_input; });
-    const auto files = static_cast<std::size_t>(std::ranges::count_if(
-        options.items, [](const Item& item) { return item.kind == Item::Kind::file; }));
-    const bool several_sources =
-        static_cast<std::size_t>(any_argument) + static_cast<std::size_t>(any_stdin) + files > 1;
+    const bool several_sources = esnconv::several_sources(options.items);
 
     std::optional<esnconv::OutputFile> output_file;
     if (options.output) {
