@@ -467,6 +467,51 @@ char* text_imei(char* at, esn::Meid meid, const esn::Reading& reading) {
     return at;
 }
 
+// The text record's lines of an MEID, and of the IMEI it is.
+char* text_meid(char* at, esn::Meid meid, const esn::Reading& reading) {
+    const bool imei_given = reading.given != esn::Given::meid;
+    at = meid.put_hex(put(at, imei_given ? meid_hex_given_label : meid_hex_label));
+    at = put(at, ", check digit ");
+    *at++ = meid.hex_check_digit();
+    *at++ = '\n';
+    at = meid.put_decimal(put(at, imei_given ? meid_decimal_given_label : meid_decimal_label));
+    at = put(at, ", check digit ");
+    *at++ = meid.decimal_check_digit();
+    *at++ = '\n';
+    at = text_esn(at, meid.pseudo_esn(), pseudo_esn_labels);
+    if (meid.is_imei()) {
+        at = text_imei(at, meid, reading);
+    }
+    return at;
+}
+
+// The JSON record's members of an MEID, and of the IMEI it is.
+char* json_meid(char* at, esn::Meid meid, const esn::Reading& reading) {
+    at = meid.put_hex(put(at, ",\"meid\":{\"hex\":\""));
+    at = put(at, "\",\"hex_check_digit\":\"");
+    *at++ = meid.hex_check_digit();
+    at = meid.put_decimal(put(at, "\",\"decimal\":\""));
+    at = put(at, "\",\"decimal_check_digit\":\"");
+    *at++ = meid.decimal_check_digit();
+    at = json_esn(put(at, "\"},\"pseudo_esn\":"), meid.pseudo_esn(), false);
+    if (meid.is_imei()) {
+        at = put(at, ",\"imei\":{\"number\":\"");
+        const char* imei = at;
+        at = put_imei(at, meid);
+        at = put(at, "\",\"check_digit\":\"");
+        *at++ = imei[14];
+        at = put(put(put(at, "\",\"tac\":\""), std::string_view(imei, 8)),
+                 "\",\"serial_number\":\"");
+        at = put(put(at, std::string_view(imei + 8, 6)), "\"");
+        if (reading.given == esn::Given::imeisv) {
+            at = put(at, ",\"software_version\":\"");
+            at = put(esn::detail::put_decimal<2>(at, reading.software_version), "\"");
+        }
+        *at++ = '}';
+    }
+    return at;
+}
+
 // Cells of CSV (quoted) and TSV (bare).
 template <bool Tsv>
 struct Cells {
@@ -660,19 +705,7 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
             at = put(esn::detail::put_decimal<2>(at, eid->check_digits()), "\n");
             break;
         }
-        const bool imei_given = reading.given != esn::Given::meid;
-        at = meid->put_hex(put(at, imei_given ? meid_hex_given_label : meid_hex_label));
-        at = put(at, ", check digit ");
-        *at++ = meid->hex_check_digit();
-        *at++ = '\n';
-        at = meid->put_decimal(put(at, imei_given ? meid_decimal_given_label : meid_decimal_label));
-        at = put(at, ", check digit ");
-        *at++ = meid->decimal_check_digit();
-        *at++ = '\n';
-        at = text_esn(at, meid->pseudo_esn(), pseudo_esn_labels);
-        if (meid->is_imei()) {
-            at = text_imei(at, *meid, reading);
-        }
+        at = text_meid(at, *meid, reading);
         break;
     }
     case Format::csv:
@@ -697,28 +730,7 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
             at = put(at, "\",\"check_digits\":\"");
             at = put(esn::detail::put_decimal<2>(at, eid->check_digits()), "\"}");
         } else {
-            at = meid->put_hex(put(at, ",\"meid\":{\"hex\":\""));
-            at = put(at, "\",\"hex_check_digit\":\"");
-            *at++ = meid->hex_check_digit();
-            at = meid->put_decimal(put(at, "\",\"decimal\":\""));
-            at = put(at, "\",\"decimal_check_digit\":\"");
-            *at++ = meid->decimal_check_digit();
-            at = json_esn(put(at, "\"},\"pseudo_esn\":"), meid->pseudo_esn(), false);
-            if (meid->is_imei()) {
-                at = put(at, ",\"imei\":{\"number\":\"");
-                const char* imei = at;
-                at = put_imei(at, *meid);
-                at = put(at, "\",\"check_digit\":\"");
-                *at++ = imei[14];
-                at = put(put(put(at, "\",\"tac\":\""), std::string_view(imei, 8)),
-                         "\",\"serial_number\":\"");
-                at = put(put(at, std::string_view(imei + 8, 6)), "\"");
-                if (reading.given == esn::Given::imeisv) {
-                    at = put(at, ",\"software_version\":\"");
-                    at = put(esn::detail::put_decimal<2>(at, reading.software_version), "\"");
-                }
-                *at++ = '}';
-            }
+            at = json_meid(at, *meid, reading);
         }
         at = put(at, "}\n");
         break;
