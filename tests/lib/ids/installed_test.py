@@ -16,6 +16,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import docs_examples  # noqa: E402
 import identifiers  # noqa: E402
 
 
@@ -81,8 +82,40 @@ def main():
     run([cmake_build / "consumer_cxx"], env=run_env)
     if args.python:
         problems += check_python(args.python, prefix, libdir, expected)
+    problems += check_examples(args, work, prefix, env, run_env)
     if problems:
         sys.exit("\n".join(problems))
+
+
+def check_examples(args, work, prefix, pkg_env, run_env):
+    """Problems of the C and Python examples of docs/library.md, built and run as it says."""
+    code, output = docs_examples.read()
+    examples = work / "examples"
+    (examples / "cmake").mkdir(parents=True)
+    (examples / "example.c").write_text(code["c"])
+    (examples / "CMakeLists.txt").write_text(code["cmake"])
+    command = code["sh"].strip()
+    if command != "cc -std=c99 example.c $(pkg-config --cflags --libs parvonite-ids) -o example":
+        return [f"the page's pkg-config command is not the one tested: {command}"]
+    flags = run(["pkg-config", "--cflags", "--libs", "parvonite-ids"], env=pkg_env).decode().split()
+    sanitize = ["-fsanitize=address,undefined"] if args.sanitize else []
+    run([args.cc, "-std=c99", *sanitize, "example.c", *flags, "-o", "example"], cwd=examples)
+    run([args.cmake, "-S", examples, "-B", examples / "cmake", f"-DCMAKE_PREFIX_PATH={prefix}",
+         f"-DCMAKE_C_COMPILER={args.cc}", f"-DCMAKE_C_FLAGS={' '.join(sanitize)}"])
+    run([args.cmake, "--build", examples / "cmake"])
+    problems = []
+    runs = [("C example (pkg-config)", [examples / "example"], run_env),
+            ("C example (CMake)", [examples / "cmake" / "example"], run_env)]
+    if args.python:
+        python_env = dict(run_env, PYTHONPATH=str(prefix / "lib" / "python3" / "dist-packages"),
+                          PYTHONDONTWRITEBYTECODE="1")
+        runs.append(("Python example", [args.python, "-c", code["python"]], python_env))
+    for name, command, env in runs:
+        language = "python" if name.startswith("Python") else "c"
+        got = run(command, env=env).decode()
+        if got != output[language]:
+            problems.append(f"{name} printed:\n{got}\nbut the page shows:\n{output[language]}")
+    return problems
 
 
 def unpack_debs(cpack, build_dir, work, python):

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The JavaScript package as another project gets it: its npm pack tarball installed by npm into a
-fresh project, offline, and node --test run there on package.test.js; then the TypeScript
+fresh project, offline, node --test run there on package.test.js and the example of
+docs/library.md run as the page shows; then the TypeScript
 declarations checked by tsc against a program that uses them (when tsc is there, exit code 77 when
 it is not, after the rest passed).
 usage: package_test.py TARBALL ESNCONV WORK_DIR NODE NPM [TSC]"""
@@ -39,6 +40,14 @@ def main():
     shutil.copy(here / "package.test.js", work)
     env = dict(os.environ, ESNCONV=esnconv, TABLE=str(here.parent / "identifiers.txt"))
     print(run([node, "--test", "package.test.js"], cwd=work, env=env))
+    # The example of docs/library.md, as a program of the project that installed the package.
+    sys.path.insert(0, str(here.parent))
+    import docs_examples  # pylint: disable=import-outside-toplevel
+    code, output = docs_examples.read()
+    (work / "example.js").write_text(code["js"])
+    got = run([node, "example.js"], cwd=work)
+    if got != output["js"]:
+        sys.exit(f"the JavaScript example printed:\n{got}\nbut the page shows:\n{output['js']}")
     if not tsc:
         print("skipped: not installed: tsc (node-typescript)")
         sys.exit(77)
