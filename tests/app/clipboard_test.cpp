@@ -3,7 +3,7 @@
 // Ctrl+C copies the three rows as the form shows them; Ctrl+V types the clipboard's text as keys,
 // with what a paste drops left out. Neither key changes the form by itself.
 
-#include "form_driver.hpp"
+#include "app/form_driver.hpp"
 
 #include <gtest/gtest.h>
 

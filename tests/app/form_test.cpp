@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "form_driver.hpp"
-#include "recording_console.hpp"
+#include "app/form_driver.hpp"
+#include "app/recording_console.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -7,9 +7,9 @@
 // be run again with PARVONITE_SOAK_SEED.
 
 #include "app/form.hpp"
+#include "app/recording_console.hpp"
 #include "console/headless_console.hpp"
 #include "esn/ids.hpp"
-#include "recording_console.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/form_driver.hpp"
 #include "console/png.hpp"
-#include "form_driver.hpp"
 
 #include <cstdlib>
 #include <filesystem>

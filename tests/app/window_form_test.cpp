@@ -7,11 +7,11 @@
 #include "app/form.hpp"
 #include "app/version.hpp"
 #include "console/headless_console.hpp"
+#include "console/pulse_server.hpp"
 #include "console/sdl/sdl_audio.hpp"
 #include "console/sdl/sdl_window.hpp"
-#include "pulse_server.hpp"
-#include "sdl_tone_analysis.hpp"
-#include "sdl_x11_harness.hpp"
+#include "console/sdl_tone_analysis.hpp"
+#include "console/sdl_x11_harness.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cerrno>

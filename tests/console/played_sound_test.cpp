@@ -8,8 +8,8 @@
 // the device rests: the PCM stopped with nothing left to play, the stream corked.
 
 #include "console/detail/square_wave.hpp"
-#include "kept_tones.hpp"
-#include "resting_device_fixture.hpp"
+#include "console/kept_tones.hpp"
+#include "console/resting_device_fixture.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pulse_server.hpp"
+#include "console/pulse_server.hpp"
 
 #include <chrono>
 #include <cstring>

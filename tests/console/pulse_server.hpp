@@ -5,8 +5,8 @@
 // pipe in real time, and a socket in the test's folder, so that tests can run in parallel and
 // never touch the user's own server. What the sink plays is read into memory as it comes.
 
-#include "sdl_tone_analysis.hpp"
-#include "sdl_x11_harness.hpp"
+#include "console/sdl_tone_analysis.hpp"
+#include "console/sdl_x11_harness.hpp"
 
 #include <chrono>
 #include <cstdint>

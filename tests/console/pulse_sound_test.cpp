@@ -5,7 +5,7 @@
 // resting_sound_test.cpp.
 
 #include "console/pulse/pulse_sound.hpp"
-#include "pulse_server.hpp"
+#include "console/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 
 #include <chrono>

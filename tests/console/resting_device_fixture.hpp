@@ -12,7 +12,7 @@
 
 #include "console/alsa/alsa_sound.hpp"
 #include "console/pulse/pulse_sound.hpp"
-#include "pulse_server.hpp"
+#include "console/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 
 #include <chrono>

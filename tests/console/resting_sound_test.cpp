@@ -7,8 +7,8 @@
 // goes away leaves the queue's timing as it was, silently.
 
 #include "console/detail/square_wave.hpp"
-#include "kept_tones.hpp"
-#include "resting_device_fixture.hpp"
+#include "console/kept_tones.hpp"
+#include "console/resting_device_fixture.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // disk driver, which writes every sample the device takes into a file.
 
 #include "console/sdl/sdl_audio.hpp"
-#include "sdl_tone_analysis.hpp"
+#include "console/sdl_tone_analysis.hpp"
 #include "support/temp_dir.hpp"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sdl_tone_analysis.hpp"
+#include "console/sdl_tone_analysis.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // the window ends it with the farewell on standard output. Run by the window tests.
 
 #include "console/sdl/sdl_window.hpp"
-#include "sdl_demo_screen.hpp"
+#include "console/sdl_demo_screen.hpp"
 
 #include <chrono>
 #include <iostream>

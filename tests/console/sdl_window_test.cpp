@@ -7,8 +7,8 @@
 #include "console/sdl/sdl_keys.hpp"
 #include "console/sdl/sdl_window.hpp"
 #include "console/sdl/window_placement.hpp"
-#include "sdl_demo_screen.hpp"
-#include "sdl_x11_harness.hpp"
+#include "console/sdl_demo_screen.hpp"
+#include "console/sdl_x11_harness.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

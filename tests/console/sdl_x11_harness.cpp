@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sdl_x11_harness.hpp"
+#include "console/sdl_x11_harness.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

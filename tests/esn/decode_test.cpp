@@ -3,7 +3,7 @@
 // Decoding a hex text into the fields and texts of all three notations.
 
 #include "esn/notations.hpp"
-#include "print.hpp"
+#include "esn/print.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -4,7 +4,7 @@
 // shifts and masks written out here, independent of the library's layout table.
 
 #include "esn/notations.hpp"
-#include "print.hpp"
+#include "esn/print.hpp"
 
 #include <cstdint>
 #include <cstdio>
