@@ -7,11 +7,13 @@
 //
 // Time runs on the steady clock at the PCM's rate from the moment its format is set, and every
 // frame of that time goes to `played` as raw 16-bit mono samples: once started, the frames
-// written in their order, as each one's time comes; silence while the PCM is stopped or has
-// nothing left. Stopping it (snd_pcm_drop) discards what was written but has not played, as a
-// card does. `events` gets a line for each change: "params PERIOD BUFFER", "start FRAME" and
-// "stop FRAME DISCARDED", FRAME counting the frames played so far.
+// written in their order, as each one's time comes; silence while the PCM is stopped. While it
+// runs with nothing left to play its clock stands still, so that a writer held up by the machine
+// leaves no silence that the program did not write. Stopping it (snd_pcm_drop) discards what was
+// written but has not played, as a card does. `events` gets a line for each change: "params PERIOD
+// BUFFER", "start FRAME" and "stop FRAME DISCARDED", FRAME counting the frames played so far.
 
+#include <algorithm>
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <chrono>
@@ -38,8 +40,10 @@ struct Recording {
     std::chrono::steady_clock::time_point origin;
     bool timed = false;              // the format is set: time runs from origin
     std::int64_t frames = 0;         // frames of time recorded so far
+    std::int64_t starved = 0;        // frames of time that passed while running with nothing
     std::deque<std::int16_t> queued; // written, not yet played
     snd_pcm_uframes_t hw = 0;        // frames played since the PCM was prepared
+    snd_pcm_uframes_t reported = 0;  // hw when the pointer was last asked for
     bool running = false;
 
     ~Recording() {
@@ -62,19 +66,35 @@ struct Recording {
         const auto elapsed = std::chrono::steady_clock::now() - origin;
         const std::int64_t due =
             std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() *
-            static_cast<std::int64_t>(io.rate) / 1'000'000'000;
+                static_cast<std::int64_t>(io.rate) / 1'000'000'000 -
+            starved;
         if (due <= frames) {
             return;
         }
-        std::vector<std::int16_t> out(static_cast<std::size_t>(due - frames), 0);
+        auto count = static_cast<std::size_t>(due - frames);
+        // A writer that is late (a test thread held up on a loaded machine) would starve a card,
+        // which then plays silence in the middle of a run. This PCM's clock stops instead until
+        // frames come, so that what it records is what was written, in order, and whether the
+        // program wrote silence (a gap it left) or the machine was slow never depends on the load.
+        // Nor does it play a whole buffer between two readings of its pointer, which counts
+        // within the buffer and would then show nothing played at all.
+        if (running) {
+            const std::size_t room =
+                std::min<std::size_t>(queued.size(), io.buffer_size - 1 - (hw - reported));
+            if (count > room) {
+                starved += static_cast<std::int64_t>(count - room);
+                count = room;
+            }
+        }
+        std::vector<std::int16_t> out(count, 0);
         for (auto& sample : out) {
-            if (running && !queued.empty()) {
+            if (running) {
                 sample = queued.front();
                 queued.pop_front();
                 ++hw;
             }
         }
-        frames = due;
+        frames += static_cast<std::int64_t>(count);
         std::fwrite(out.data(), sizeof(std::int16_t), out.size(), played);
         std::fflush(played);
     }
@@ -109,6 +129,7 @@ int on_stop(snd_pcm_ioplug_t* io) {
 snd_pcm_sframes_t on_pointer(snd_pcm_ioplug_t* io) {
     Recording& r = of(io);
     r.catch_up();
+    r.reported = r.hw;
     return static_cast<snd_pcm_sframes_t>(r.hw % io->buffer_size);
 }
 
@@ -130,6 +151,7 @@ int on_prepare(snd_pcm_ioplug_t* io) {
     r.catch_up();
     r.queued.clear();
     r.hw = 0;
+    r.reported = 0;
     r.running = false;
     return 0;
 }
