@@ -3,7 +3,6 @@
 #include "esn/ids.hpp"
 
 #include "esn/detail/sha1.hpp"
-#include "esn/notations.hpp"
 #include "esn/text.hpp"
 
 #include <algorithm>
@@ -379,21 +378,6 @@ ParseError no_form_fits(std::string_view text, const Scan& digits, Form form) {
     return wrong_length(form, digits.count);
 }
 
-// The digit sum of twice a digit, in base 10 and in base 16: a lookup, as the digits are random.
-constexpr std::array<std::uint8_t, 10> doubled_decimal{0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
-constexpr std::array<std::uint8_t, 16> doubled_hex{0, 2, 4, 6, 8, 10, 12, 14,
-                                                   1, 3, 5, 7, 9, 11, 13, 15};
-
-char luhn(const std::uint8_t* digits, std::size_t count, unsigned base) {
-    const std::uint8_t* doubled = base == 16 ? doubled_hex.data() : doubled_decimal.data();
-    unsigned sum = 0;
-    // The digit next to the check digit is doubled, and every second one from there.
-    for (std::size_t i = count; i-- > 0;) {
-        sum += (count - i) % 2 == 1 ? doubled[digits[i]] : digits[i];
-    }
-    return hex_chars[(base - sum % base) % base];
-}
-
 } // namespace
 
 FixedText<8> Esn::hex() const {
@@ -439,50 +423,61 @@ constexpr unsigned byte_sum(std::uint64_t bytes) {
     return static_cast<unsigned>((bytes * 0x0101010101010101) >> 56);
 }
 
-// The Luhn sum of a pair of decimal digits, the second of them doubled.
-constexpr std::array<std::uint8_t, 100> luhn_pairs = [] {
+// The Luhn scheme, the one definition of both check digits. Its sum over up to 16 digits of
+// base 10 or 16, four bits each, the last in the lowest bits: the digit next to the check digit
+// is doubled, and every second one from there, which is the low digit of each byte. Every record
+// needs it, so the digits are summed a byte lane at a time instead of one by one. Sums of digits
+// an even number apart add up: longer numbers are summed in parts of an even length.
+template <unsigned Base>
+constexpr unsigned luhn_sum(std::uint64_t digits) {
+    constexpr std::uint64_t low_digits = 0x0F0F0F0F0F0F0F0F;
+    constexpr std::uint64_t byte_ones = 0x0101010101010101;
+    const std::uint64_t doubled = digits & low_digits;
+    const std::uint64_t kept = (digits >> 4) & low_digits;
+    const unsigned plain_sum = byte_sum(kept) + 2 * byte_sum(doubled);
+    // A doubled digit whose double has two digits loses the base and gains 1 for the carry: in
+    // base 10 a digit of 5 or more loses 9, in base 16 one of 8 or more loses 15.
+    static_assert(Base == 10 || Base == 16);
+    const unsigned carries = Base == 10 ? byte_sum(((doubled + 3 * byte_ones) >> 3) & byte_ones)
+                                        : byte_sum((doubled >> 3) & byte_ones);
+    return plain_sum - (Base - 1) * carries;
+}
+
+// The check digit that completes a Luhn sum.
+template <unsigned Base>
+constexpr char luhn_digit(unsigned sum) {
+    return hex_chars[(Base - sum % Base) % Base];
+}
+
+// The Luhn sum of each pair of decimal digits 00 to 99: a decimal number is summed a pair at a
+// time, with a division by 100 each instead of one by 10 for each digit.
+constexpr std::array<std::uint8_t, 100> pair_sums = [] {
     std::array<std::uint8_t, 100> sums{};
     for (std::size_t i = 0; i < sums.size(); ++i) {
-        sums[i] = static_cast<std::uint8_t>(i / 10 + doubled_decimal[i % 10]);
+        sums[i] = static_cast<std::uint8_t>(luhn_sum<10>((i / 10) << 4 | i % 10));
     }
     return sums;
 }();
+template <int Pairs>
+constexpr unsigned decimal_luhn_sum(std::uint32_t value) {
+    unsigned sum = 0;
+    for (int i = 0; i < Pairs; ++i) {
+        sum += pair_sums[value % 100];
+        value /= 100;
+    }
+    return sum;
+}
 
 } // namespace
 
-// Every record needs it: the nibbles are summed a byte lane at a time instead of one by one.
 char Meid::hex_check_digit() const {
-    constexpr std::uint64_t low_nibbles = 0x000F0F0F0F0F0F0F;
-    const bool all_decimal = is_imei();
-    // The last nibble is doubled, and every second one from there: the low nibble of each byte.
-    const std::uint64_t doubled = value_ & low_nibbles;
-    const std::uint64_t kept = (value_ >> 4) & low_nibbles;
-    const unsigned plain_sum = byte_sum(kept) + 2 * byte_sum(doubled);
-    if (all_decimal) {
-        // A doubled digit of 5 or more loses 9 (10 for the carry, plus 1 for the digit sum).
-        const unsigned carries =
-            byte_sum(((doubled + 0x0003030303030303) >> 3) & 0x0001010101010101);
-        return hex_chars[(10 - (plain_sum - 9 * carries) % 10) % 10];
-    }
-    // In base 16 a doubled digit of 8 or more loses 15.
-    const unsigned carries = byte_sum((doubled >> 3) & 0x0001010101010101);
-    return hex_chars[(16 - (plain_sum - 15 * carries) % 16) % 16];
+    return is_imei() ? luhn_digit<10>(luhn_sum<10>(value_)) : luhn_digit<16>(luhn_sum<16>(value_));
 }
 
-// The 18 digits fall into 9 pairs, each with its second digit doubled.
+// The 18 digits: the 8 of the serial number, then the 10 of the manufacturer code before them,
+// which are an even number of digits from the end.
 char Meid::decimal_check_digit() const {
-    unsigned sum = 0;
-    std::uint32_t manufacturer_digits = manufacturer();
-    for (int i = 0; i < 5; ++i) {
-        sum += luhn_pairs[manufacturer_digits % 100];
-        manufacturer_digits /= 100;
-    }
-    std::uint32_t serial_digits = serial();
-    for (int i = 0; i < 4; ++i) {
-        sum += luhn_pairs[serial_digits % 100];
-        serial_digits /= 100;
-    }
-    return hex_chars[(10 - sum % 10) % 10];
+    return luhn_digit<10>(decimal_luhn_sum<5>(manufacturer()) + decimal_luhn_sum<4>(serial()));
 }
 
 Esn Meid::pseudo_esn() const {
@@ -498,15 +493,6 @@ Esn Meid::pseudo_esn() const {
     const std::uint32_t low = (std::uint32_t{digest[17]} << 16) | (std::uint32_t{digest[18]} << 8) |
                               std::uint32_t{digest[19]};
     return Esn(layout::manufacturer.put(pseudo_esn_manufacturer) | layout::serial.put(low));
-}
-
-char luhn_check_digit(std::string_view digits, unsigned base) {
-    std::array<std::uint8_t, 64> values{};
-    const std::size_t count = std::min(digits.size(), values.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        values[i] = static_cast<std::uint8_t>(hex_digit_value(digits[i]));
-    }
-    return luhn(values.data(), count, base);
 }
 
 Parsed<Esn> parse_esn_hex(std::string_view text) {

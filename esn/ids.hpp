@@ -412,7 +412,4 @@ struct Reading {
 [[nodiscard]] Parsed<Reading> read_identifier(std::string_view text);
 [[nodiscard]] Parsed<Esn> parse_esn(std::string_view text);
 
-// The Luhn check digit of digits in base 10 or 16; every character must be a digit of the base.
-[[nodiscard]] char luhn_check_digit(std::string_view digits, unsigned base);
-
 } // namespace esn

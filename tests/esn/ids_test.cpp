@@ -252,24 +252,38 @@ TEST(Meid, SplitsIntoManufacturerAndSerialAndBytes) {
         << "bits above 56 are dropped";
 }
 
-TEST(Luhn, CheckDigitInBothBases) {
+// The Luhn check digit of digits in base 10 or 16, straight from its definition: the reference
+// that the word-at-a-time check digits are held against.
+char luhn_reference(std::string_view digits, unsigned base) {
+    unsigned sum = 0;
+    bool doubled = true; // the digit next to the check digit, and every second one from there
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, doubled = !doubled) {
+        const unsigned digit = *it <= '9' ? *it - '0' : *it - 'A' + 10;
+        const unsigned value = doubled ? 2 * digit : digit;
+        sum += value / base + value % base;
+    }
+    return "0123456789ABCDEF"[(base - sum % base) % base];
+}
+
+TEST(Luhn, CheckDigitsOfKnownNumbers) {
     struct Row {
-        std::string_view digits;
-        unsigned base;
-        char check;
+        std::uint64_t meid;
+        char hex_check;
+        char decimal_check;
     };
     for (const auto& row : std::vector<Row>{
-             {"7992739871", 10, '3'},
-             {"49015420323751", 10, '8'},
-             {"A10000009296F2", 16, 'F'},
-             {"AF0123450ABCDE", 16, 'C'},
-             {"270113177609606898", 10, '4'},
-             {"0", 10, '0'},
-             {"", 16, '0'},
+             {0x49015420323751, '8', '5'}, // an IMEI's first 14 digits: base 10
+             {0xA10000009296F2, 'F', '4'}, // 270113177609606898 in decimal
+             {0xAF0123450ABCDE, 'C', '0'},
+             {0, '0', '0'},
          }) {
-        EXPECT_EQ(esn::luhn_check_digit(row.digits, row.base), row.check)
-            << row.digits << " in base " << row.base;
+        const esn::Meid id(row.meid);
+        EXPECT_EQ(id.hex_check_digit(), row.hex_check) << id.hex().view();
+        EXPECT_EQ(id.decimal_check_digit(), row.decimal_check) << id.decimal().view();
+        EXPECT_EQ(luhn_reference(id.hex().view(), id.is_imei() ? 10 : 16), row.hex_check);
+        EXPECT_EQ(luhn_reference(id.decimal().view(), 10), row.decimal_check);
     }
+    EXPECT_EQ(luhn_reference("7992739871", 10), '3');
 }
 
 // The notations are formatted a word at a time; std::to_chars is the reference, on the values at
@@ -348,8 +362,8 @@ TEST(Meid, FormsAndCheckDigitsMatchTheirDefinitions) {
         ASSERT_EQ(id.hex().view(), hex);
         ASSERT_EQ(id.decimal().view(), decimal);
         const bool all_decimal = hex.find_first_not_of("0123456789") == std::string::npos;
-        ASSERT_EQ(id.hex_check_digit(), esn::luhn_check_digit(hex, all_decimal ? 10 : 16));
-        ASSERT_EQ(id.decimal_check_digit(), esn::luhn_check_digit(decimal, 10));
+        ASSERT_EQ(id.hex_check_digit(), luhn_reference(hex, all_decimal ? 10 : 16));
+        ASSERT_EQ(id.decimal_check_digit(), luhn_reference(decimal, 10));
     }
 }
 

@@ -171,7 +171,8 @@ std::vector<std::string> generated_imeis() {
     std::vector<std::string> inputs;
     for (int i = 0; i < 1000; ++i) {
         const std::string body = random_digits(random, 14);
-        const char check = esn::luhn_check_digit(body, 10);
+        // The MEID of 14 decimal digits: its check digit is the IMEI's, as the oracle checks.
+        const char check = esn::Meid(std::stoull(body, nullptr, 16)).hex_check_digit();
         inputs.push_back(body);
         inputs.push_back(body + check);
         inputs.push_back(body + wrong(check, 10, random()));
