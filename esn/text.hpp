@@ -23,6 +23,19 @@ struct Utf8Char {
 // not, or text is empty.
 [[nodiscard]] Utf8Char decode_utf8(std::string_view text);
 
+// How many of text's first bytes are printable ASCII other than the backslash and the double
+// quote: what both escapers below copy as it is.
+[[nodiscard]] constexpr std::size_t plain_length(std::string_view text) {
+    std::size_t plain = 0;
+    for (; plain < text.size(); ++plain) {
+        const auto byte = static_cast<unsigned char>(text[plain]);
+        if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"') {
+            break;
+        }
+    }
+    return plain;
+}
+
 // Appends text to out (anything with append(std::string_view)) as it can be shown on a terminal
 // and read back: printable ASCII as it is, the backslash and the double quote escaped (\\, \"),
 // the tab, carriage return and line feed as \t, \r and \n, and every other byte as \xNN.
@@ -30,13 +43,7 @@ template <class Out>
 void append_shown(Out& out, std::string_view text) {
     constexpr std::string_view digits = "0123456789ABCDEF";
     while (!text.empty()) {
-        std::size_t plain = 0;
-        for (; plain < text.size(); ++plain) {
-            const auto byte = static_cast<unsigned char>(text[plain]);
-            if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"') {
-                break;
-            }
-        }
+        const std::size_t plain = plain_length(text);
         out.append(text.substr(0, plain));
         text.remove_prefix(plain);
         if (text.empty()) {
@@ -97,13 +104,7 @@ void append_json_string(Out& out, std::string_view text) {
     constexpr std::string_view digits = "0123456789abcdef";
     out.append("\"");
     while (!text.empty()) {
-        std::size_t plain = 0;
-        for (; plain < text.size(); ++plain) {
-            const auto byte = static_cast<unsigned char>(text[plain]);
-            if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"') {
-                break;
-            }
-        }
+        const std::size_t plain = plain_length(text);
         out.append(text.substr(0, plain));
         text.remove_prefix(plain);
         if (text.empty()) {

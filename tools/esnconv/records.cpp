@@ -23,16 +23,6 @@ void append_number(OutputBuffer& out, std::size_t value) {
         std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
 }
 
-// Length of the leading characters that need no escape.
-template <class Plain>
-std::size_t plain_run(std::string_view text, Plain plain) {
-    std::size_t length = 0;
-    while (length < text.size() && plain(static_cast<unsigned char>(text[length]))) {
-        ++length;
-    }
-    return length;
-}
-
 void json_key(OutputBuffer& out, std::string_view key) {
     out.push_back('"');
     out.append(key);
@@ -108,11 +98,8 @@ bool starts_formula(std::string_view text) {
 // escaped as by append_escaped; in CSV a double quote doubled, in TSV escaped.
 template <bool Tsv>
 void append_cell_text(OutputBuffer& out, std::string_view text) {
-    const auto plain = [](unsigned char byte) {
-        return byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
-    };
     while (!text.empty()) {
-        const std::size_t run = plain_run(text, plain);
+        const std::size_t run = esn::plain_length(text);
         out.append(text.substr(0, run));
         text.remove_prefix(run);
         if (text.empty()) {
