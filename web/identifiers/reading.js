@@ -122,6 +122,7 @@ export function startReaders(page) {
   let cameras = [];
   let camera = 0;
   let scanning = false;
+  let sessions = 0; // how many times the camera was opened
   let audio = null;
 
   function say(text) {
@@ -288,13 +289,15 @@ export function startReaders(page) {
     return context.getImageData(0, 0, canvas.width, canvas.height);
   }
 
-  async function scanFrames() {
-    while (scanning) {
+  // One loop for each time the camera is opened: a loop of a camera since closed ends, even if
+  // it was still reading a frame when another was opened.
+  async function scanFrames(session) {
+    while (scanning && session === sessions) {
       if (video.readyState >= 2 && video.videoWidth > 0) {
         try {
           const pixels = frame();
           const barcodes = await readBarcodes({ frame: pixels });
-          if (!scanning) {
+          if (!scanning || session !== sessions) {
             break;
           }
           const { added, kinds, others } = await take(barcodes);
@@ -361,11 +364,9 @@ export function startReaders(page) {
     video.srcObject = stream;
     viewfinder.hidden = false;
     scanButton.setAttribute('aria-expanded', 'true');
-    try {
-      await video.play();
-    } catch {
-      // Muted inline video plays without a gesture; frames are read whenever they come.
-    }
+    // Not waited for: frames are read whenever they come, and a muted inline video plays
+    // without a gesture.
+    video.play().catch(() => {});
     const track = stream.getVideoTracks()[0];
     const capabilities = track.getCapabilities?.() ?? {};
     torch.hidden = !capabilities.torch;
@@ -377,7 +378,8 @@ export function startReaders(page) {
     switchCamera.hidden = cameras.length < 2;
     say('The camera is on: hold a label in view. Each identifier read is added once.');
     scanning = true;
-    scanFrames();
+    sessions += 1;
+    scanFrames(sessions);
   }
 
   scanButton.addEventListener('click', () => {
