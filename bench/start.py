@@ -12,6 +12,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import idle  # noqa: E402  (its way of ending the program on a pseudo-terminal)
+
 RUNS = 60
 
 NCURSES_PROGRAM = r"""
@@ -50,14 +53,7 @@ def first_draw_once(argv, env):
             raise RuntimeError(f"{argv[0]} drew nothing")
         data += os.read(fd, 65536)
     elapsed = time.monotonic() - t0
-    os.write(fd, b"\x1b")
-    try:
-        while select.select([fd], [], [], 2.0)[0] and os.read(fd, 65536):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
-    os.close(fd)
+    idle.end_terminal(pid, fd)
     return elapsed
 
 

@@ -25,15 +25,5 @@ function(parvonite_backend_module target name)
     target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL")
     install(TARGETS ${target} LIBRARY DESTINATION "${PARVONITE_MODULE_DIR}" COMPONENT parvonite
             NAMELINK_SKIP)
-    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PARVONITE_MODULE_DIR}/lib${name}.so")
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(
-                COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                        \"${installed}\"
-                RESULT_VARIABLE result)
-            if(NOT result EQUAL 0)
-                message(FATAL_ERROR \"objcopy could not drop the unneeded sections of ${installed}\")
-            endif()
-        endif()" COMPONENT parvonite)
+    parvonite_drop_unneeded_sections(${target} "${PARVONITE_MODULE_DIR}" parvonite)
 endfunction()
