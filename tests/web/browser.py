@@ -205,7 +205,7 @@ class BrowserTest(unittest.TestCase):
             self._open(self, self.addCleanup)
 
     def tearDown(self):
-        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.clear_emulation()
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         self.assertEqual(page_errors(self.driver), [])
 

@@ -14,7 +14,6 @@ Usage: sound_start_test.py SITE_DIR (run by CTest under Debian's /usr/bin/python
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
 
 import browser
 
