@@ -292,6 +292,17 @@ class CameraRefused(LabelTest):
         self.wait_converted(1)
 
 
+class NoCamera(LabelTest):
+    """A machine without a camera: Chromium as it is, with no fake device."""
+
+    def test_no_camera(self):
+        self.driver.find_element(By.ID, "scan").click()
+        self.wait_until(lambda: "No camera was found" in self.status(), "the message")
+        self.assertTrue(self.script("return document.getElementById('viewfinder').hidden;"))
+        self.open_photo(self.photo)
+        self.check_label_read()
+
+
 if __name__ == "__main__":
     missing = [package for tool, package in TOOLS.items() if shutil.which(tool) is None]
     if missing:
