@@ -20,7 +20,7 @@
 #include "console/screen.hpp"
 
 #include "console/font.hpp"
-#include "console/utf8.hpp"
+#include "esn/text.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -374,7 +374,7 @@ std::string dump_text(const ScreenModel& screen, bool utf8) {
             if (code >= 32 && code < 127) {
                 line += static_cast<char>(code);
             } else if (utf8) {
-                append_utf8(line, font::unicode(code));
+                esn::append_utf8(line, font::unicode(code));
             } else {
                 line += '?';
             }

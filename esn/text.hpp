@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace esn {
@@ -17,6 +18,25 @@ struct Utf8Char {
     std::size_t length = 0;
     friend bool operator==(const Utf8Char&, const Utf8Char&) = default;
 };
+
+// Appends the code point ch (at most U+10FFFF) to out in UTF-8.
+inline void append_utf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
 
 // The character at the start of text when it begins with well-formed UTF-8 (RFC 3629: the
 // shortest form, no surrogate, nothing above U+10FFFF, nothing cut short); length 0 when it does

@@ -7,7 +7,6 @@
 #include "console/sdl/sdl_keys.hpp"
 #include "console/sdl/window_icon.hpp"
 #include "console/sdl/window_placement.hpp"
-#include "console/utf8.hpp"
 #include "esn/text.hpp"
 
 #include <SDL.h>
@@ -612,7 +611,7 @@ void WindowConsole::copy_to_clipboard(std::string_view text) {
     std::string utf8;
     for (const char ch : text) {
         const auto code = static_cast<unsigned char>(ch);
-        append_utf8(utf8, code == '\n' ? U'\n' : code == 0 ? U' ' : font::unicode(code));
+        esn::append_utf8(utf8, code == '\n' ? U'\n' : code == 0 ? U' ' : font::unicode(code));
     }
     SDL_SetClipboardText(utf8.c_str());
 }

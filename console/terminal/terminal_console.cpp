@@ -8,7 +8,6 @@
 #include "console/terminal/terminal_console.hpp"
 
 #include "console/terminal/terminal_mapping.hpp"
-#include "console/utf8.hpp"
 #include "esn/text.hpp"
 #include "esn/write_all.hpp"
 
@@ -509,7 +508,7 @@ void TerminalConsole::write_text_screen() const {
         for (int col = 1; col <= model.cols(); ++col) {
             const wchar_t ch = glyphs_[model.cell(Cell{row, col}).code];
             if (utf8_) {
-                append_utf8(line, static_cast<char32_t>(ch));
+                esn::append_utf8(line, static_cast<char32_t>(ch));
             } else {
                 line += static_cast<char>(ch);
             }

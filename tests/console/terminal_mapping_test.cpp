@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/font.hpp"
 #include "console/terminal/terminal_mapping.hpp"
-#include "console/utf8.hpp"
+#include "esn/text.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -480,7 +480,7 @@ TEST(TerminalGlyphs, Utf8EncodingOfEachLength) {
     };
     for (const auto& c : cases) {
         std::string out = "x";
-        console::append_utf8(out, c.ch);
+        esn::append_utf8(out, c.ch);
         std::string expected = "x";
         expected += c.bytes;
         EXPECT_EQ(out, expected) << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "esn/text.hpp"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -49,6 +50,20 @@ TEST(DecodeUtf8, TakesWellFormedCharactersOnly) {
             hex += std::to_string(static_cast<unsigned char>(byte)) + ' ';
         }
         EXPECT_EQ(esn::decode_utf8(c.bytes), c.expected) << "bytes " << hex;
+    }
+}
+
+// Every code point that UTF-8 can hold, written and read back: the two agree on every boundary.
+TEST(Utf8, EveryCodePointReadsBackAsWritten) {
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code < 0xE000) {
+            continue; // surrogates are no characters
+        }
+        std::string bytes;
+        esn::append_utf8(bytes, code);
+        const std::size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        ASSERT_EQ(esn::decode_utf8(bytes + "rest"), (esn::Utf8Char{code, length}))
+            << static_cast<std::uint32_t>(code);
     }
 }
 

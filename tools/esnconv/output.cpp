@@ -64,18 +64,18 @@ void OutputBuffer::write_block(std::string_view text) {
         return;
     }
     flush();
-    write_all(text);
+    write_out(text);
 }
 
 void OutputBuffer::flush() {
     if (in_memory()) {
         return;
     }
-    write_all(std::string_view(buffer_.get(), size_));
+    write_out(std::string_view(buffer_.get(), size_));
     size_ = 0;
 }
 
-void OutputBuffer::write_all(std::string_view text) {
+void OutputBuffer::write_out(std::string_view text) {
     if (error_number_ == 0 && !esn::write_all(fd_, text)) {
         error_number_ = errno;
     }

@@ -71,7 +71,8 @@ class OutputBuffer {
   private:
     void append_slow(std::string_view text);
     void make_room(std::size_t size);
-    void write_all(std::string_view text);
+    // Writes text to the descriptor unless a write failed before; a failure is kept.
+    void write_out(std::string_view text);
     [[nodiscard]] bool in_memory() const { return fd_ < 0; }
 
     int fd_;

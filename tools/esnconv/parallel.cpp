@@ -229,7 +229,7 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
         }
         free_blocks.push_back(slot);
     };
-    const auto write_all = [&] {
+    const auto write_blocks = [&] {
         while (finished < submitted) {
             write_oldest();
         }
@@ -268,7 +268,7 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
                 break;
             }
             if (line_start == 0 && !ready()) {
-                write_all(); // about to wait for input: what is converted goes out first
+                write_blocks(); // about to wait for input: what is converted goes out first
             }
             if (size == block.room) {
                 grow(2 * block.room, size);
@@ -348,7 +348,7 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
             // A long line (a block is the carry, less than a block, and a block's worth):
             // converted with no other block in flight, so that the records held stay within the
             // budget whatever the lines.
-            write_all();
+            write_blocks();
         }
         block.source = source;
         if (pool.small_inputs_inline && eof && submitted == first_of_input) {
@@ -370,7 +370,7 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
         }
         queue.ready.notify_one();
     }
-    write_all();
+    write_blocks();
     result.wrote_records = written;
     return result;
 }

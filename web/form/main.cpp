@@ -8,8 +8,8 @@
 #include "app/version.hpp"
 #include "console/font.hpp"
 #include "console/screen.hpp"
-#include "console/utf8.hpp"
 #include "console/web/web_console.hpp"
+#include "esn/text.hpp"
 #include "ticker/entry_reader.hpp"
 #include "ticker/ticker.hpp"
 
@@ -73,7 +73,7 @@ std::string readable_text(const app::Form& form, const console::web::WebConsole&
     message.erase(message.find_last_not_of(' ') + 1); // all of it when only spaces
     if (!message.empty()) {
         for (const char code : message) {
-            console::append_utf8(text, console::font::unicode(static_cast<unsigned char>(code)));
+            esn::append_utf8(text, console::font::unicode(static_cast<unsigned char>(code)));
         }
         text += '\n';
     }
