@@ -9,10 +9,12 @@
 #include "esnconv/parallel.hpp"
 #include "esnconv/records.hpp"
 #include "esnconv/sources.hpp"
+#include "support/temp_dir.hpp"
 
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -278,6 +280,28 @@ TEST(LineSplitter, SplitsAtEveryLineEndAcrossPieces) {
                   expected.size() - 1)
             << "cut at " << cut;
     }
+}
+
+// The output pipe grows to what the system allows a program (at most 1 MiB); a file is left as
+// it is.
+TEST(WidenPipe, GrowsAPipeToTheLimitAndLeavesAFileAlone) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    const int before = ::fcntl(fds[1], F_GETPIPE_SZ);
+    esnconv::widen_pipe(fds[1]);
+    const int after = ::fcntl(fds[1], F_GETPIPE_SZ);
+    int limit = 1 << 20;
+    std::ifstream("/proc/sys/fs/pipe-max-size") >> limit;
+    EXPECT_EQ(after, std::max(before, std::min(limit, 1 << 20)));
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    test_support::TempDir dir;
+    const int file = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    esnconv::widen_pipe(file); // no pipe: nothing to do, and nothing fails
+    EXPECT_EQ(::write(file, "x", 1), 1);
+    ::close(file);
 }
 
 // Line ends counted over texts longer than the runs the count goes in, with "\r\n" pairs across

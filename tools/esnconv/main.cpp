@@ -309,7 +309,9 @@ int main(int argc, char** argv) {
     }
     const std::string_view output_name =
         options.output ? std::string_view(*options.output) : std::string_view("standard output");
-    esnconv::OutputBuffer out(output_file ? output_file->fd() : STDOUT_FILENO, output_block);
+    const int out_fd = output_file ? output_file->fd() : STDOUT_FILENO;
+    esnconv::widen_pipe(out_fd);
+    esnconv::OutputBuffer out(out_fd, output_block);
     const esnconv::Format format = options.format;
     esnconv::Converter converter(format, out, err);
     if (options.header) {

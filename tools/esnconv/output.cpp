@@ -6,10 +6,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace esnconv {
+
+void widen_pipe(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        return;
+    }
+    int size = 1 << 20;
+    if (std::ifstream limit("/proc/sys/fs/pipe-max-size"); limit >> size) {
+        size = std::min(size, 1 << 20);
+    }
+    // Failing leaves the pipe as it was, which works, only slower.
+    (void)::fcntl(fd, F_SETPIPE_SZ, size);
+}
 
 OutputBuffer::OutputBuffer(int fd, std::size_t capacity)
     : fd_(fd), buffer_(uninitialised_chars(capacity)), capacity_(capacity) {}

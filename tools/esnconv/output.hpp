@@ -16,6 +16,12 @@ inline std::unique_ptr<char[]> uninitialised_chars(std::size_t size) {
     return std::unique_ptr<char[]>(new char[size]);
 }
 
+// When fd is a pipe, makes its buffer as large as the system lets a program without privileges
+// (1 MiB by default): records are written a block of hundreds of KiB at a time, which a pipe of
+// 64 KiB takes in many rounds, each waking the reader and then the writer again. Anything else,
+// and a pipe that cannot grow, is left as it is.
+void widen_pipe(int fd);
+
 class OutputBuffer {
   public:
     OutputBuffer(int fd, std::size_t capacity);
