@@ -35,12 +35,20 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// UTF-8 without a null byte.
+// UTF-8 without a null byte. ASCII, all that an identifier is made of, is passed over without
+// decoding.
 bool is_text(std::string_view text) {
     while (!text.empty()) {
-        const std::size_t length = esn::decode_utf8(text).length;
-        if (length == 0 || text.front() == '\0') {
+        const auto byte = static_cast<unsigned char>(text.front());
+        std::size_t length = 1;
+        if (byte == 0) {
             return false;
+        }
+        if (byte >= 0x80) {
+            length = esn::decode_utf8(text).length;
+            if (length == 0) {
+                return false;
+            }
         }
         text.remove_prefix(length);
     }
@@ -58,7 +66,10 @@ void copy_text(char (&field)[N], std::string_view text) {
 void fill_esn(pv_esn& out, esn::Esn esn) {
     esn.put_hex(out.hex);
     esn.put_decimal(out.decimal);
-    esn.put_amps(out.amps);
+    // The AMPS form is the decimal one with a slash after the manufacturer code.
+    std::memcpy(out.amps, out.decimal, 3);
+    out.amps[3] = '/';
+    std::memcpy(out.amps + 4, out.decimal + 3, 8);
     esn.put_tacs(out.tacs);
     out.manufacturer_code = esn.manufacturer();
 }
@@ -198,7 +209,7 @@ PV_EXPORT int pv_convert(const char* text, size_t length, pv_record* record) {
     if (record == nullptr) {
         return PV_ERROR_NULL;
     }
-    std::memset(record, 0, sizeof *record);
+    *record = pv_record{};
     if (text == nullptr) {
         return fail(*record, PV_ERROR_NULL, pv_error_text(PV_ERROR_NULL));
     }
