@@ -40,6 +40,20 @@ namespace {
 constexpr int poll_wait_ms = 0;
 
 constexpr std::string_view esc_key = "\x1b";
+constexpr std::string_view paste_key = "\x16"; // Ctrl+V
+// Keys typed ahead of the program are kept up to this many, as a keyboard's buffer keeps them;
+// more are dropped, but an Esc among them is never.
+constexpr std::size_t max_keys_ahead = 64;
+// Reads of keys ahead in one poll: a stream of input that never stops still lets the poll return.
+constexpr std::size_t max_reads_ahead = 8192;
+// How long a bracketed paste may pause before its end counts as lost.
+constexpr int paste_pause_ms = 1000;
+
+// A terminal's string capability, or nothing when it has none.
+const char* capability(const char* name) {
+    const char* cap = tigetstr(name);
+    return cap == nullptr || cap == reinterpret_cast<char*>(-1) ? nullptr : cap;
+}
 
 // The terminal type as a message can show it: TERM comes from the environment, and may hold
 // control characters that the terminal the message goes to would act on.
@@ -191,6 +205,7 @@ void prepare_reset_string() {
     }
     add(tigetstr("cnorm"));
     add(tigetstr("rmkx"));
+    add(tigetstr("BD")); // bracketed paste off
     add(tigetstr("rmcup"));
     restore_state.reset_len = len;
 }
@@ -279,6 +294,12 @@ bool TerminalConsole::start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    // A paste then comes apart from typed keys, to be typed as the form types pastes.
+    if (const char* on = capability("BE"); on != nullptr && capability("BD") != nullptr) {
+        putp(on);
+        std::fflush(stdout);
+        bracketed_paste_ = true;
+    }
     set_escdelay(td::escape_delay_ms);
     wtimeout(stdscr, poll_wait_ms);
     curs_set(0);
@@ -308,6 +329,11 @@ void TerminalConsole::finish() {
         return;
     }
     active_ = false;
+    if (bracketed_paste_) {
+        putp(capability("BD"));
+        std::fflush(stdout);
+        bracketed_paste_ = false;
+    }
     endwin();
     delscreen(terminal_->screen);
     terminal_.reset();
@@ -443,6 +469,47 @@ void TerminalConsole::read_after_escape(td::KeyDecoder& decoder) {
 }
 
 std::string TerminalConsole::read_key() {
+    for (std::size_t reads = 0; reads < max_reads_ahead; ++reads) {
+        std::string key = read_one_key();
+        if (key.empty()) {
+            break;
+        }
+        if (key == esc_key) {
+            keys_ahead_.clear();
+            return key;
+        }
+        if (keys_ahead_.size() < max_keys_ahead) {
+            keys_ahead_.push_back(std::move(key));
+        }
+    }
+    if (keys_ahead_.empty()) {
+        return {};
+    }
+    std::string key = std::move(keys_ahead_.front());
+    keys_ahead_.pop_front();
+    return key;
+}
+
+void TerminalConsole::read_paste() {
+    td::PasteText paste;
+    wtimeout(stdscr, paste_pause_ms);
+    while (!paste.done()) {
+        wint_t ch = 0;
+        const int got = wget_wch(stdscr, &ch);
+        if (got == ERR) {
+            break; // the end of the input, or of a paste whose end was lost
+        }
+        if (got == OK) {
+            paste.feed(static_cast<char32_t>(ch));
+        } else if (ch == KEY_RESIZE) {
+            redraw();
+        }
+    }
+    wtimeout(stdscr, poll_wait_ms);
+    pasted_ = paste.text();
+}
+
+std::string TerminalConsole::read_one_key() {
     wint_t ch = 0;
     const int got = wget_wch(stdscr, &ch);
     if (got == ERR) {
@@ -460,6 +527,10 @@ std::string TerminalConsole::read_key() {
     decoder.feed(key_input(got, ch));
     if (!decoder.done()) {
         read_after_escape(decoder);
+    }
+    if (decoder.key() == td::paste_start_key) {
+        read_paste();
+        return std::string(paste_key);
     }
     return decoder.key();
 }

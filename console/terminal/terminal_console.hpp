@@ -12,6 +12,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -48,10 +49,11 @@ class TerminalConsole final : public ModelConsole {
     // Gives the terminal back; in text mode the screen's text is then written to the normal
     // terminal, where it stays for the user.
     void end_program() override;
-    // The program cannot reach the desktop's clipboard through a terminal: copying does nothing
-    // and pasting finds nothing (the terminal's own paste arrives as typed keys).
+    // The program cannot reach the desktop's clipboard through a terminal: copying does nothing.
+    // A paste into a terminal that brackets pastes arrives as the paste key (Ctrl+V), and this
+    // gives its text, once; a terminal that does not bracket them types a paste as keys.
     void copy_to_clipboard(std::string_view /*text*/) override {}
-    [[nodiscard]] std::string paste_from_clipboard() override { return {}; }
+    [[nodiscard]] std::string paste_from_clipboard() override { return std::move(pasted_); }
 
   private:
     friend std::unique_ptr<ModelConsole> open_terminal_console(Clock&, AudioSink&, std::string&);
@@ -62,7 +64,11 @@ class TerminalConsole final : public ModelConsole {
     void redraw();
     void draw_too_small(int need_rows, int need_cols);
     int color_pair(int ansi_fg, int ansi_bg);
+    // The next key: all that was typed is read first, so that an Esc among it comes at once.
     std::string read_key();
+    std::string read_one_key();
+    // The text of a bracketed paste, after its start.
+    void read_paste();
     void wait_for_input(Duration time_left);
     // The reads after an Esc, until the decoder has its key.
     void read_after_escape(detail::KeyDecoder& decoder);
@@ -76,6 +82,9 @@ class TerminalConsole final : public ModelConsole {
     bool active_ = false;
     bool utf8_ = false;
     bool input_ended_ = false;
+    bool bracketed_paste_ = false;       // turned on in the terminal, to be turned off
+    std::deque<std::string> keys_ahead_; // typed, not yet polled
+    std::string pasted_;                 // the last bracketed paste, until it is asked for
     bool too_small_ = false;
     int colors_ = 0;
     std::uint64_t drawn_version_ = 0;

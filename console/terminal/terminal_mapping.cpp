@@ -274,6 +274,9 @@ std::string key_for_name(std::string_view name) {
 }
 
 std::string key_for_escape_sequence(std::string_view seq) {
+    if (seq == paste_start_key.substr(1)) {
+        return std::string(paste_start_key);
+    }
     if (seq.size() == 2 && seq[0] == 'O') {
         if (seq[1] == 'M') {
             return "\r"; // keypad Enter in application mode
@@ -306,6 +309,36 @@ std::string key_for_escape_sequence(std::string_view seq) {
         return extended_key(15); // Shift-Tab
     }
     return final_char_key(final, modifier).value_or(extended_key(unknown_scan_code));
+}
+
+void PasteText::feed(char32_t ch) {
+    constexpr std::u32string_view end = U"\x1b[201~";
+    if (done_) {
+        return;
+    }
+    if (ch == end[matched_]) {
+        done_ = ++matched_ == end.size();
+        return;
+    }
+    // What looked like the end sequence was text; the character that broke it may begin it.
+    for (std::size_t i = 0; i < matched_; ++i) {
+        add(end[i]);
+    }
+    matched_ = 0;
+    if (ch == end[0]) {
+        matched_ = 1;
+        return;
+    }
+    add(ch);
+}
+
+void PasteText::add(char32_t ch) {
+    if (text_.size() >= max_text) {
+        return;
+    }
+    if (const std::string key = key_for_char(ch); key.size() == 1) {
+        text_ += key;
+    }
 }
 
 std::string key_for_alt_char(char32_t ch) {

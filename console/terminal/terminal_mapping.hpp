@@ -34,6 +34,32 @@ std::string key_for_escape_sequence(std::string_view seq);
 // Alt with a character, which a terminal sends as Esc and the character: the PC's Alt key code.
 std::string key_for_alt_char(char32_t ch);
 
+// What key_for_escape_sequence gives for "[200~", the start of a bracketed paste: no key of the
+// PC's, but the sign that the characters up to the end of the paste ("\x1b[201~") are pasted
+// text rather than keys.
+inline constexpr std::string_view paste_start_key = "\x1b[200~";
+
+// The text of a bracketed paste, fed a character at a time after its start until done(): the
+// characters that are one byte in key_for_char's form (printable ASCII and code page 437 as
+// themselves, a line end as Enter, Esc and other controls as their codes), at most max_text of
+// them; what does not fit, and keys that have no byte, are left out. An end sequence cut off by
+// something else is text.
+class PasteText {
+  public:
+    static constexpr std::size_t max_text = 64 * 1024;
+
+    void feed(char32_t ch);
+    [[nodiscard]] bool done() const { return done_; }
+    [[nodiscard]] const std::string& text() const { return text_; }
+
+  private:
+    void add(char32_t ch);
+
+    std::string text_;
+    std::size_t matched_ = 0; // characters of the end sequence seen so far
+    bool done_ = false;
+};
+
 // One read of the terminal library.
 struct KeyInput {
     enum class Kind : std::uint8_t {

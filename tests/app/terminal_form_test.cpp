@@ -7,6 +7,7 @@
 #include "support/temp_dir.hpp"
 #include "support/tmux_pane.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -176,6 +177,44 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalFormLooks,
 
 // One row fewer than the form needs gives the size message, without losing what was typed;
 // the form comes back when the terminal grows again.
+// A paste into a terminal that brackets pastes is typed as the window types one: letters as
+// upper case, what the form does not take (a line end and Esc among it) left out, so that a
+// pasted line end never moves to another row nor a pasted Esc ends the program.
+TEST_F(TerminalForm, ABracketedPasteIsTypedByTheFormsRules) {
+    FormInTmux form(scenario("xterm-256color"));
+    ASSERT_TRUE(form.wait_for_cells(15, 29, "HEX ESN:00000000")) << form.capture();
+    form.tmux({"set-buffer", "82bc\r614e\x1b"});
+    form.tmux({"paste-buffer", "-p", "-t", "demo"});
+    ASSERT_TRUE(form.wait_for_cells(15, 29, "HEX ESN:82BC614E")) << form.capture();
+    EXPECT_TRUE(form.wait_for_cells(17, 28, "AMPS ESN:130/12345678")) << form.capture();
+    EXPECT_FALSE(form.file("status").has_value()) << "the pasted Esc ended the program";
+    form.send_keys("Escape");
+    EXPECT_EQ(form.wait_for_status(), 0);
+}
+
+// Each key the form takes sounds its tone before the next: a kibibyte of them, pasted or typed
+// ahead, would take a minute. Esc typed after them ends the program at once.
+TEST_F(TerminalForm, EscAfterAKibibyteOfKeysEndsTheProgramAtOnce) {
+    const std::string keys(1024, '1');
+    for (const bool bracketed : {true, false}) {
+        SCOPED_TRACE(bracketed ? "pasted" : "typed");
+        FormInTmux form(scenario("xterm-256color"));
+        ASSERT_TRUE(form.wait_for_cells(15, 29, "HEX ESN:00000000")) << form.capture();
+        if (bracketed) {
+            form.tmux({"set-buffer", keys});
+            form.tmux({"paste-buffer", "-p", "-t", "demo"});
+        } else {
+            form.send_literal(keys);
+        }
+        ASSERT_TRUE(form.wait_for([&] { return form.text(15, 37, 1) == "1"; })) << form.capture();
+        const auto sent = std::chrono::steady_clock::now();
+        form.send_keys("Escape");
+        EXPECT_EQ(form.wait_for_status(), 0);
+        // Generous for a loaded machine, far below the keys' own time.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    }
+}
+
 TEST_F(TerminalForm, BelowItsRowsSaysTheSizeAndShowsTheFormAgainOnceLarger) {
     FormInTmux form(scenario("xterm-256color"));
     ASSERT_TRUE(form.wait_for_cells(15, 29, "HEX ESN:00000000")) << form.capture();

@@ -184,6 +184,47 @@ TEST(TerminalKeys, EscapeSequencesOfKeysAreExtendedKeysNeverEsc) {
     }
 }
 
+// A bracketed paste: its start is a sign of its own, its text runs to the end sequence, which
+// counts only whole; the text keeps what is one byte for the PC, a line end as Enter.
+TEST(TerminalPaste, TextRunsToTheEndSequenceAndKeepsWhatIsOneByte) {
+    EXPECT_EQ(td::key_for_escape_sequence("[200~"), td::paste_start_key);
+    EXPECT_NE(td::key_for_escape_sequence("[201~"), td::paste_start_key);
+    struct Case {
+        const char* name;
+        std::u32string fed;
+        std::string text;
+        bool done;
+    };
+    const Case cases[] = {
+        {"plain", U"82bc614e\x1b[201~", "82bc614e", true},
+        {"line ends and Esc",
+         U"a\nb\r\x1b"
+         U"c\x1b[201~",
+         "a\rb\r\x1b"
+         "c",
+         true},
+        {"an end cut off is text", U"\x1b[20x\x1b[201y\x1b[201~", "\x1b[20x\x1b[201y", true},
+        {"an end after a cut one", U"\x1b[2\x1b[201~", "\x1b[2", true},
+        {"code page 437", U"\u00e9\u2554\x1b[201~", "\x82\xc9", true},
+        {"no byte: left out", U"\u20ac\U0001F600x\x1b[201~", "x", true},
+        {"not ended", U"abc\x1b[201", "abc", false},
+        {"nothing after the end", U"a\x1b[201~bc", "a", true},
+    };
+    for (const auto& c : cases) {
+        td::PasteText paste;
+        for (const char32_t ch : c.fed) {
+            paste.feed(ch);
+        }
+        EXPECT_EQ(paste.text(), c.text) << c.name;
+        EXPECT_EQ(paste.done(), c.done) << c.name;
+    }
+    td::PasteText long_paste;
+    for (std::size_t i = 0; i < td::PasteText::max_text + 10; ++i) {
+        long_paste.feed(U'1');
+    }
+    EXPECT_EQ(long_paste.text().size(), td::PasteText::max_text);
+}
+
 TEST(TerminalKeys, AltLettersFollowThePcKeyboardRows) {
     // The PC numbers its keys by position: the top letter row from 16, the middle from 30,
     // the bottom from 44.
