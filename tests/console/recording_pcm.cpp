@@ -86,6 +86,9 @@ struct Recording {
                 count = room;
             }
         }
+        if (count == 0) {
+            return; // nothing to write: fwrite may not be given an empty vector's null data
+        }
         std::vector<std::int16_t> out(count, 0);
         for (auto& sample : out) {
             if (running) {
