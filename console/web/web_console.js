@@ -348,7 +348,6 @@ mergeInto(LibraryManager.library, {
     }
     if (keypad) {
       keypad.hidden = true;
-      window.dispatchEvent(new Event('resize')); // the screen may grow into its room
     }
     const again = document.getElementById('again');
     if (again) {

@@ -16,6 +16,7 @@ import re
 import shutil
 import struct
 import subprocess
+import time
 
 import browser
 
@@ -137,6 +138,11 @@ class OfflineSite(browser.BrowserTest):
         subprocess.run(["cmake", f"-DSITE={self.site}",
                         f"-DTEMPLATE={self.tools['worker_template']}", "-P",
                         self.tools["worker_script"]], check=True, capture_output=True)
+        # A date of its own: the server's Last-Modified counts whole seconds, and a worker
+        # written within the second of the last check would be answered "not modified".
+        later = time.time() + 5
+        for path in [*changes, "service-worker.js"]:
+            os.utime(os.path.join(self.site, path), (later, later))
 
     def check_offline_after_one_visit(self, first, other):
         self.open(first)

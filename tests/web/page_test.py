@@ -20,6 +20,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -40,7 +41,8 @@ const canvas = document.getElementById('screen');
 const keys = [...document.querySelectorAll('#keypad button')].map(k => k.getBoundingClientRect());
 const root = document.documentElement;
 return {viewport: [root.clientWidth, root.clientHeight], canvas: box(canvas),
-        keypad: box(document.getElementById('keypad')), link: box(document.querySelector('a')),
+        controls: box(document.getElementById('controls')),
+        link: box(document.getElementById('convert-link')),
         backing: [canvas.width, canvas.height], rendering: getComputedStyle(canvas).imageRendering,
         scroll: [root.scrollWidth, root.scrollHeight],
         smallestKey: [Math.min(...keys.map(k => k.width)), Math.min(...keys.map(k => k.height))]};
@@ -213,62 +215,102 @@ class PageTest(browser.BrowserTest):
         self.assertLessEqual(polls, elapsed_ms + 1)
         self.assertGreaterEqual(polls, elapsed_ms - POLLS_PER_STEP - 1)
 
-    def test_screen_size_under_device_emulation(self):
-        # (viewport, device pixel ratio, mobile, what the screen must be in CSS pixels)
-        cases = (
-            ((360, 740), 3, True, lambda c: c["width"] >= 340),  # a phone upright
-            ((740, 360), 3, True, lambda c: c["height"] >= 300),  # on its side: keypad beside
-            ((1920, 1080), 1, False, lambda c: (c["width"], c["height"]) == (1280, 960)),
-            ((360, 740), 1, False, lambda c: True),  # a zoomed-out phone: whole, smoothed
-            ((900, 900), 1, False, lambda c: c["width"] >= 800),
-        )
+    def test_screen_size_over_viewports_and_zoom_levels(self):
+        """The screen is at least 0.9 of the largest 4:3 area that fits each viewport, the
+        controls beside it where they fit and below it otherwise, with every key a touch target;
+        a phone upright shows it all without scrolling; zooming in never makes it smaller on the
+        screen (zoom z: a viewport z times smaller in CSS pixels, z device pixels to each)."""
+        phones = ((360, 640), (360, 740), (412, 915), (740, 304), (740, 360), (915, 412))
+        desktops = ((320, 240), (640, 480), (900, 900), (1024, 768), (1280, 1024), (1350, 940),
+                    (1366, 768), (1440, 900), (1920, 1080), (2560, 1440))
+        cases = [(size, 3, 1, True) for size in phones] + [
+            (size, 1, zoom, False) for size in desktops for zoom in (1, 1.25, 2, 4)]
+        cases.append(((360, 740), 1, 1, False))  # a zoomed-out phone: whole, smoothed
+        # (viewport, ratio): the screen's width and the scroll bar's in device pixels at zoom 1.
+        on_screen = {}
 
-        def problems(g, width, height, ratio, wanted):
+        def problems(g, width, height, ratio, zoom, mobile):
             """What is wrong with the page's geometry g; nothing when it is right."""
             found = []
-            canvas, keypad = g["canvas"], g["keypad"]
-            if g["viewport"] != [width, height]:
-                found.append("viewport")
-            if not wanted(canvas):
-                found.append("screen size")
+            canvas, controls = g["canvas"], g["controls"]
+            # The room: the viewport less a scroll bar, where the page scrolls.
+            w, h = g["viewport"]
             if g["backing"] != [WIDTH, HEIGHT]:
                 found.append("backing store")
             if abs(canvas["width"] / canvas["height"] - 4 / 3) > 0.01:
                 found.append("aspect")
-            # Nearest-neighbour from one device pixel per screen pixel on, smoothed below.
-            pixelated = canvas["width"] * ratio >= WIDTH
+            largest = min(w, h * 4 / 3) ** 2 * 3 / 4
+            if canvas["width"] * canvas["height"] < 0.9 * largest:
+                found.append(f"screen {canvas['width'] * canvas['height'] / largest:.2f} of "
+                             "the room")
+            pixelated = canvas["width"] * ratio * zoom >= WIDTH
             if g["rendering"] != ("pixelated" if pixelated else "auto"):
                 found.append("rendering")
-            # Everything on screen without scrolling, every key a touch target.
-            if g["scroll"][0] > width or g["scroll"][1] > height:
-                found.append("scrolls")
-            for name in ("canvas", "keypad", "link"):
-                box = g[name]
-                if not (box["left"] >= 0 and box["top"] >= 0 and box["right"] <= width and
-                        box["bottom"] <= height):
-                    found.append(f"{name} off screen")
             if min(g["smallestKey"]) < 44:
                 found.append("key smaller than 44 x 44")
-            if width > height and keypad["left"] < canvas["right"]:
-                found.append("keypad not beside")
-            if width <= height and keypad["top"] < canvas["bottom"]:
-                found.append("keypad not below")
+            beside = controls["left"] >= canvas["right"] - 0.5
+            below = controls["top"] >= canvas["bottom"] - 0.5
+            if not (beside or below):
+                found.append("controls over the screen")
+            if beside and controls["bottom"] > h + 0.5:
+                found.append("controls beside where they do not fit")
+            if (below and w - canvas["width"] >= controls["width"] + 8 and
+                    controls["height"] <= h):
+                found.append("controls below where they fit beside")
+            if mobile and 360 <= width < height and height >= 640:
+                if g["scroll"][1] > h + 0.5 or g["link"]["bottom"] > h + 0.5:
+                    found.append("a phone upright scrolls")
+            # Emulation keeps a scroll bar's CSS width at any zoom, where a browser keeps its
+            # width on the screen: what it takes is allowed for.
+            bar = (round(width / zoom) - w) * zoom
+            if zoom > 1:
+                at_one, bar_at_one = on_screen[(width, height, ratio)]
+                if canvas["width"] * zoom < at_one - max(bar - bar_at_one, 0) - 1:
+                    found.append("smaller when zoomed in")
             return found
 
-        for (width, height), ratio, mobile, wanted in cases:
-            with self.subTest(width=width, height=height, ratio=ratio):
-                self.emulate({"width": width, "height": height, "deviceScaleFactor": ratio,
-                              "mobile": mobile})
+        for (width, height), ratio, zoom, mobile in cases:
+            with self.subTest(width=width, height=height, ratio=ratio, zoom=zoom):
+                self.emulate({"width": round(width / zoom), "height": round(height / zoom),
+                              "deviceScaleFactor": ratio * zoom, "mobile": mobile})
 
                 def geometry():
                     return self.driver.execute_script(GEOMETRY)
 
                 def explain():
                     g = geometry()
-                    return f"{problems(g, width, height, ratio, wanted)}: {g}"
+                    return f"{problems(g, width, height, ratio, zoom, mobile)}: {g}"
 
-                self.wait_for(lambda: not problems(geometry(), width, height, ratio, wanted),
-                              "the screen's size and place", explain=explain)
+                self.wait_for(lambda: not problems(geometry(), width, height, ratio, zoom,
+                                                   mobile), "the screen's size and place",
+                              explain=explain)
+                if zoom == 1:
+                    g = geometry()
+                    on_screen[(width, height, ratio)] = (g["canvas"]["width"],
+                                                         width - g["viewport"][0])
+                self.clear_emulation()
+
+    def test_nothing_moves_while_the_page_loads(self):
+        watch = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.shifted = 0;
+            new PerformanceObserver((list) => {
+              for (const shift of list.getEntries()) {
+                if (!shift.hadRecentInput) {
+                  window.shifted += shift.value;
+                }
+              }
+            }).observe({type: 'layout-shift', buffered: true});"""})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument",
+                        {"identifier": watch["identifier"]})
+        for metrics in ({"width": 1350, "height": 940, "deviceScaleFactor": 1, "mobile": False},
+                        browser.PHONE):
+            with self.subTest(**metrics):
+                self.emulate(metrics)
+                self.driver.get(self.base)
+                self.wait_form(0)
+                self.wait_for(browser.form_when("t.draws > 0"), "the form drawn")
+                time.sleep(1)  # what the page does after its first drawing
+                self.assertLessEqual(self.driver.execute_script("return window.shifted;"), 0.01)
                 self.clear_emulation()
 
     def clipboard(self, text=None):
