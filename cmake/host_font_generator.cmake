@@ -14,7 +14,8 @@ ExternalProject_Add(host_font_generator
                -DCMAKE_CXX_COMPILER=c++
     BUILD_BYPRODUCTS ${PARVONITE_HOST_FONT_GENERATOR}
     INSTALL_COMMAND ""
-    BUILD_ALWAYS OFF)
+    # Its own build decides what is out of date, so that a changed generator is rebuilt.
+    BUILD_ALWAYS ON)
 add_executable(font_generator IMPORTED GLOBAL)
 set_target_properties(font_generator PROPERTIES IMPORTED_LOCATION ${PARVONITE_HOST_FONT_GENERATOR})
 add_dependencies(font_generator host_font_generator)
