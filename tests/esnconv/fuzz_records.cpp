@@ -221,7 +221,10 @@ bool needs_no_escape(std::string_view text, bool tsv) {
             return false;
         }
     }
-    return text.empty() || std::string_view("=+-@").find(text.front()) == std::string_view::npos;
+    // A sign after blanks is a formula too, once a spreadsheet has trimmed them.
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ||
+           std::string_view("=+-@").find(text[first]) == std::string_view::npos;
 }
 
 void check_fields_are_safe(const std::vector<std::string>& fields) {
