@@ -5,14 +5,14 @@
 // opened or the camera first scans, so that the page's first load does not fetch the decoder;
 // what each barcode is, the page's converter says (see convert.js).
 
-// The longest side of a camera frame handed to the decoder: enough for a label held near, and a
-// frame read in a few tens of milliseconds.
+// The longest side of a camera frame handed to the decoder: a 1080p frame whole, so that the bars
+// of a label held at arm's length stay wide enough; such a frame is read in tens of milliseconds.
 const FRAME_SIDE_PX = 1920;
 const MARK_MS = 1500;   // how long a barcode's mark stays on the viewfinder
 const SEEN_MS = 4000;   // how long a barcode that is no identifier is shown
 const FRAME_GAP_MS = 40; // between the end of one frame's reading and the next frame
 // Product codes on a box: never an identifier, whatever their digits.
-const PRODUCT_CODES = new Set(['EAN-13', 'EAN-8', 'UPC-A', 'UPC-E', 'EAN13', 'EAN8', 'UPCA', 'UPCE']);
+const PRODUCT_CODES = new Set(['EAN13', 'EAN8', 'UPCA', 'UPCE', 'EANUPC', 'ISBN']);
 
 let scanner = null;
 let scannerRequest = 0;
@@ -143,10 +143,12 @@ export function startReaders(page) {
 
   // A short tone and a buzz where the device has one, for each new identifier.
   function confirm() {
-    // A page that was never touched may not vibrate, and the browser says so in its log.
-    if (navigator.userActivation?.hasBeenActive) {
-      navigator.vibrate?.(60);
+    // A page that was never touched may neither vibrate nor sound, and the browser says so in
+    // its log: the mark and the announcement tell then.
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) {
+      return;
     }
+    navigator.vibrate?.(60);
     try {
       audio ??= new AudioContext();
       const tone = audio.createOscillator();
