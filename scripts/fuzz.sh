@@ -15,6 +15,7 @@ seconds=${PARVONITE_FUZZ_SECONDS:-20}
 all_targets=(
     "fuzz_reader tests/ticker/corpus 4096"
     "fuzz_ids tests/esn/ids_corpus 64"
+    "fuzz_library tests/esn/ids_corpus 300"
     "fuzz_records tests/esnconv/records_corpus 4096"
     "fuzz_keys tests/console/key_corpus 256"
 )
