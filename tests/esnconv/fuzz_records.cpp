@@ -159,8 +159,13 @@ void check_json(const std::string& out, const std::vector<Expected>& expected) {
         require(json.contains("kind") && json["kind"].is_string(), "a JSON record without kind");
         const auto kind = json["kind"].get<std::string>();
         require(kind == "ESN" || kind == "MEID" || kind == "IMEI" || kind == "IMEISV" ||
-                    kind == "error",
+                    kind == "EID" || kind == "error",
                 "a JSON record of no kind");
+        // An EID's record holds its number and nothing of the other kinds'.
+        require(kind != "EID" || (json.contains("eid") && json["eid"]["number"].is_string() &&
+                                  json["eid"]["number"].get<std::string>().size() == 32 &&
+                                  !json.contains("esn") && !json.contains("meid")),
+                "an EID record without its number");
         require(!line.too_long || kind == "error", "an overlong line converted");
         require(json.contains("input") && json["input"].is_string(), "a JSON record without input");
         if (valid_utf8(line.input)) {
