@@ -23,6 +23,7 @@ const emscripten = {
   _free: 'readonly',
   abort: 'readonly',
   _page_paste: 'readonly',
+  _page_pause: 'readonly',
 };
 
 // Emscripten's preprocessor lines (#if ... #endif, never #else), made comments in place: ESLint

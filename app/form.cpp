@@ -165,7 +165,9 @@ bool Form::poll_once() {
     const bool pasting = next_pasted_ < pasted_.size();
     const console::Poll poll =
         console_.poll_key(pasting ? 1 : polls_per_ticker_step - state_.poll_counter);
-    state_.poll_counter += poll.polls;
+    if (!message_line_paused_) {
+        state_.poll_counter += poll.polls;
+    }
     if (state_.poll_counter >= polls_per_ticker_step) {
         state_.poll_counter = 0;
         ticker_.advance_ticker(console_);

@@ -76,6 +76,9 @@ class Form {
     // announce each result once.
     [[nodiscard]] int results_shown() const { return results_shown_; }
     [[nodiscard]] const std::string& last_result() const { return last_result_; }
+    // Holds the message line where it stands, or lets it go on, as a user may ask: moving text
+    // that cannot be stopped keeps some from reading the rest of the page.
+    void pause_message_line(bool paused) { message_line_paused_ = paused; }
 
   private:
     void draw_form();
@@ -94,6 +97,7 @@ class Form {
     std::string pasted_;
     std::size_t next_pasted_ = 0;
     bool running_ = true;
+    bool message_line_paused_ = false;
     int results_shown_ = 0;
     std::string last_result_;
 };

@@ -342,9 +342,9 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener(type, w.gesture, true);
     });
     const keypad = document.getElementById('keypad');
-    const clipboard = document.getElementById('clipboard');
-    if (clipboard) {
-      clipboard.hidden = true; // no form to copy from or paste into
+    const tools = document.getElementById('tools');
+    if (tools) {
+      tools.hidden = true; // no form to copy from or paste into, no message line
     }
     if (keypad) {
       keypad.hidden = true;

@@ -412,6 +412,27 @@ TEST(FormTest, EveryPollCountsTowardsTheMessageLineAlsoThoseWithAKey) {
     EXPECT_NE(form.row_text(23), "");
 }
 
+// Paused, the line stands where it is and keys still work; let go, it steps as before, counting
+// only the polls since then.
+TEST(FormTest, APausedMessageLineStandsStill) {
+    FormDriver form;
+    form.idle(polls_per_ticker_step);
+    const std::string first = form.row_text(23);
+    ASSERT_NE(first, "");
+    form.idle(polls_per_ticker_step / 2);
+    form.form().pause_message_line(true);
+    form.idle(3 * polls_per_ticker_step);
+    form.type("82BC614E");
+    EXPECT_EQ(form.row_text(23), first);
+    EXPECT_EQ(hex_text(form), "                            HEX ESN:82BC614E")
+        << "the form goes on meanwhile";
+    form.form().pause_message_line(false);
+    form.idle(polls_per_ticker_step / 2 - 1);
+    EXPECT_EQ(form.row_text(23), first);
+    form.idle(1);
+    EXPECT_NE(form.row_text(23), first);
+}
+
 struct OrderCase {
     const char* name;
     std::string keys;

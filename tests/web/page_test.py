@@ -391,6 +391,43 @@ class PageTest(browser.BrowserTest):
                 self.wait_form(1)  # the paste itself, one key to the form
                 self.assertEqual(self.rows(), rows)
 
+    def message_line(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#screen-text p')].slice(3)"
+            ".map((p) => p.textContent).join('');")
+
+    def polls_later(self, polls):
+        """Until polls more polls have passed than now."""
+        start = self.driver.execute_script("return Module.webTest.polls;")
+        self.wait_for(browser.form_when(f"t.polls >= {start + polls}"), f"{polls} more polls")
+
+    def test_the_pause_control_holds_the_message_line(self):
+        pause = self.driver.find_element(By.ID, "pause")
+        self.assertEqual(pause.get_attribute("aria-pressed"), "false")
+        self.wait_for(lambda: self.message_line() != "", "the first message")
+        first = self.message_line()
+        pause.click()
+        self.assertEqual(pause.get_attribute("aria-pressed"), "true")
+        self.polls_later(2 * POLLS_PER_STEP + 100)
+        self.assertEqual(self.message_line(), first, "the paused line moved on")
+        self.type_keys("7")
+        self.wait_form(1)  # the form goes on meanwhile, the focus where it was
+        pause.click()
+        self.assertEqual(pause.get_attribute("aria-pressed"), "false")
+        self.wait_for(lambda: self.message_line() not in ("", first), "the next message")
+
+    def test_reduced_motion_starts_the_message_line_paused(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        self.driver.get(self.base)
+        self.wait_form(0)
+        pause = self.driver.find_element(By.ID, "pause")
+        self.assertEqual(pause.get_attribute("aria-pressed"), "true")
+        self.polls_later(POLLS_PER_STEP + 100)
+        self.assertEqual(self.message_line(), "", "a message moved in, paused")
+        pause.click()
+        self.wait_for(lambda: self.message_line() != "", "the first message once resumed")
+
     def test_copy_and_paste_controls_show_on_touch_screens(self):
         shown = "return getComputedStyle(document.getElementById('clipboard')).display !== 'none';"
         self.assertFalse(self.driver.execute_script(shown))

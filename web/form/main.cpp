@@ -37,6 +37,15 @@ void page_form_rows(const char* rows);
 // controls) reach the form; pastes go to page_paste with this console.
 void page_clipboard(console::web::WebConsole* con);
 
+// Wires the page's pause control to the form's message line (page_pause); whether the line
+// starts paused, as it does where the user prefers reduced motion.
+int page_pause_control(app::Form* form);
+
+// The page's pause control, pressed.
+EMSCRIPTEN_KEEPALIVE void page_pause(app::Form* form, int paused) {
+    form->pause_message_line(paused != 0);
+}
+
 // Text pasted into the page (UTF-8), for the form to type.
 EMSCRIPTEN_KEEPALIVE void page_paste(console::web::WebConsole* con, const char* utf8) {
     con->paste(utf8);
@@ -122,6 +131,7 @@ int main() {
     app::Form form(*con, app::version);
     ScreenReaderText text;
     page_clipboard(con.get());
+    form.pause_message_line(page_pause_control(&form) != 0);
     form.start();
     do {
         text.follow(form, *con);

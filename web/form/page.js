@@ -46,7 +46,7 @@ window.Module = {
     watchRatio();
     // The keypad's buttons take no focus from a pointer, so that the keyboard goes on typing on
     // the form; from Tab they do, and Enter or Space presses the focused one once.
-    for (const id of ['keypad', 'clipboard']) {
+    for (const id of ['keypad', 'tools']) {
       document.getElementById(id).addEventListener('mousedown', (event) => {
         event.preventDefault();
       });

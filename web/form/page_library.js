@@ -125,6 +125,20 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The message line's pause control (moving text must be able to stop): pressed, it holds the
+  // line where it stands; it starts pressed where the user prefers reduced motion.
+  page_pause_control: function (form) {
+    const control = document.getElementById('pause');
+    const reduce = matchMedia('(prefers-reduced-motion: reduce)').matches;
+    control.setAttribute('aria-pressed', String(reduce));
+    control.addEventListener('click', () => {
+      const paused = control.getAttribute('aria-pressed') !== 'true';
+      control.setAttribute('aria-pressed', String(paused));
+      _page_pause(form, paused ? 1 : 0);
+    });
+    return reduce ? 1 : 0;
+  },
+
   // Says text once through the polite live region. A new node each time, so that the same result
   // twice is announced twice.
   page_announce: function (text) {
