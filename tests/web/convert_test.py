@@ -236,6 +236,55 @@ class ConvertPage(browser.BrowserTest):
         self.assertEqual(hashlib.sha256(json_lines).hexdigest(),
                          hashlib.sha256(native("json", text)).hexdigest())
 
+    def test_the_table_note_from_more_rows_than_the_table_shows(self):
+        # 1,000 rows are the whole table: no note; one more, and the note says how many.
+        for count, note in ((1000, ""), (1001, "first 1,000 of 1,001 rows")):
+            with self.subTest(rows=count):
+                self.set_text("82BC614E\n" * count)
+                self.wait_counts(f"{count:,} lines converted, 0 lines did not.")
+                self.assertEqual(len(self.table()), 1000)
+                shown = self.driver.find_element(By.ID, "table-note")
+                self.assertEqual(shown.is_displayed(), bool(note))
+                self.assertIn(note, shown.text)
+
+    def test_a_result_is_announced_once(self):
+        # The counts are a live region: a conversion whose counts are those already shown (a
+        # blank line added) must not change it, which a screen reader would read out again.
+        self.set_text("82BC614E\n12G\n")
+        self.wait_counts("1 line converted, 1 line did not.")
+        self.wait_downloads(timeout=60)
+        self.driver.execute_script("""
+            window.countsChanged = 0;
+            new MutationObserver((changes) => { window.countsChanged += changes.length; })
+              .observe(document.getElementById('counts'),
+                       {childList: true, characterData: true, subtree: true});""")
+        self.set_text("82BC614E\n12G\n\n")
+        self.wait_downloads(timeout=60)
+        self.assertEqual(self.driver.execute_script("return window.countsChanged;"), 0)
+        self.set_text("82BC614E\n")
+        self.wait_counts("1 line converted, 0 lines did not.")
+        self.assertGreater(self.driver.execute_script("return window.countsChanged;"), 0)
+
+    def test_more_lines_than_the_page_converts_at_once(self):
+        # Two million lines: the page says how many it takes, in its own words.
+        self.set_text("1\n" * 2_000_000)
+        self.wait_for(lambda: "at most 1,000,000" in self.counts(), "the limit told",
+                      timeout=60, explain=lambda: repr(self.counts()))
+        self.assertEqual(self.counts(), "This text has 2,000,000 lines; the page converts at "
+                         "most 1,000,000 at a time. Convert it in parts, or with esnconv.")
+        self.assertNotIn("Aborted", self.counts())
+        self.assertEqual(self.table(), [])
+        # The page still converts once the text is shorter.
+        self.set_text("82BC614E\n")
+        self.wait_counts("1 line converted, 0 lines did not.")
+
+    def set_text(self, text):
+        """The whole text at once, as a paste would put it, without the clipboard's time."""
+        self.driver.execute_script("""
+            const area = document.getElementById('identifiers');
+            area.value = arguments[0];
+            area.dispatchEvent(new Event('input'));""", text)
+
     def test_no_request_beyond_the_site_and_none_after_loading(self):
         # Once the page has loaded, the service worker fetches every file of the site to keep
         # for offline use: counted as part of loading.

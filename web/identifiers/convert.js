@@ -172,7 +172,12 @@ worker.onmessage = ({ data }) => {
     return;
   }
   busy = false;
-  if (data.kind === 'failure') {
+  if (data.kind === 'too-long') {
+    setText(counts, `This text has ${plural(data.lines, 'line', 'lines')}; the page converts ` +
+      `at most ${number.format(data.limit)} at a time. Convert it in parts, or with esnconv.`);
+    tableNote.hidden = true;
+    showTable('');
+  } else if (data.kind === 'failure') {
     setText(counts, `The conversion failed: ${data.message}`);
   } else if (data.id === sent && !changed) {
     setFiles(data);
