@@ -3,7 +3,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the web site (the converter and the identifier page) and serves it on this machine only, at
 # http://127.0.0.1:PORT/ (8000 unless given); installs what a fresh Debian machine lacks first.
-# Any static web server can serve build/web/site as it is; this one is Python's, stopped with Ctrl+C.
+# Any static web server can serve build/web/site as it is; this one (scripts/serve_site.py, over
+# Python's) does it as docs/web.md asks hosts to: compressed, with the types and the
+# Content-Security-Policy header given there. Ctrl+C stops it.
 set -euo pipefail
 cd "$(dirname "$0")"
 port=${1:-8000}
@@ -19,4 +21,4 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)" >/dev/null
 echo "The converter is served at http://127.0.0.1:${port}/ (Ctrl+C stops)"
 # Debian's python3: the one on the PATH may be another.
-exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web/site "$port"
+exec /usr/bin/python3 scripts/serve_site.py build/web/site docs/web.md --port "$port"

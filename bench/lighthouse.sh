@@ -25,4 +25,5 @@ if ! cmp -s bench/lighthouse/package-lock.json "$tools/package-lock.json" ||
     (cd "$tools" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 fi
 # Debian's python3: the browser tests' helpers serve the site and find Chromium.
-exec /usr/bin/python3 bench/lighthouse/scores.py build/web/site "$tools/node_modules/lighthouse/cli/index.js" "$@"
+exec /usr/bin/python3 bench/lighthouse/scores.py build/web/site "$tools/node_modules/lighthouse/cli/index.js" \
+    docs/web.md "$@"

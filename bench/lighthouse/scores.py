@@ -4,19 +4,28 @@
 runs, as a Markdown table; the audits that fell short of a full score are listed below it.
 Run by bench/lighthouse.sh, which builds the site and installs Lighthouse.
 
-Usage: scores.py SITE_DIR LIGHTHOUSE_CLI [-r RUNS] [--json DIR]"""
+The site is served as ./web.sh serves it: compressed, with the headers that the hosting guide
+gives hosts (scripts/serve_site.py), so that the figures are what a host gets.
+
+Usage: scores.py SITE_DIR LIGHTHOUSE_CLI HOSTING_GUIDE [-r RUNS] [--json DIR]"""
 
 import argparse
+import http.server
 import json
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "web"))
 import browser  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "scripts"))
+import serve_site  # noqa: E402
 
 PAGES = ("index.html", "convert.html")
 PRESETS = ("desktop", "mobile")
@@ -40,12 +49,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
     parser.add_argument("cli")
+    parser.add_argument("guide")
     parser.add_argument("-r", type=int, default=3, help="runs of each page and preset")
     parser.add_argument("--json", help="write every run's report into this folder")
     args = parser.parse_args()
     scores = {}
     short = {}
-    with browser.serve(args.site) as (base, _):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0),
+        serve_site.handler_for(args.site, serve_site.guide_headers(args.guide), quiet=True))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    try:
         for page in PAGES:
             for preset in PRESETS:
                 runs = []
@@ -67,6 +82,9 @@ def main():
                             short.setdefault((page, preset), set()).add(audit["id"])
                 scores[page, preset] = {c: statistics.median(r[c] for r in runs)
                                         for c in CATEGORIES}
+    finally:
+        server.shutdown()
+        server.server_close()
     print(f"Lighthouse {report['lighthouseVersion']}, {report['environment']['hostUserAgent']}"
           f", median of {args.r} runs")
     print()
