@@ -7,9 +7,10 @@ the tones after it follow it without overlap.
 The test wraps the page's AudioContext before any of the page's scripts run, so that it sees only
 what the page asks of the Web Audio API: every oscillator's start and stop, and when the context
 really starts it (an oscillator started in the context's past starts at once). The hold is made
-in the context's clock: once armed, the next read of currentTime holds the thread for longer than
-the page's lead before it returns the time it read, as when the page stalls between reading its
-clock and scheduling the tone.
+in the context's clock: once armed, each read of currentTime holds the thread for longer than the
+page's lead before it returns, as when the page stalls between reading its clock and scheduling
+the tone, and returns a time a little behind the context's own, as a clock read a buffer before
+the one that plays is: a late tone must still be given its lead.
 
 Usage: tone_stall_test.py SITE_DIR (run by CTest under Debian's /usr/bin/python3)."""
 
@@ -32,8 +33,13 @@ def tone_s(length):
 # The tones an entry's last digit plays: its key tone and the two completion tones.
 KEY_TONE_S, FIRST_DONE_S, SECOND_DONE_S = tone_s(0.5), tone_s(2), tone_s(3)
 
+# How far behind the context's clock the time is that the page reads during the hold: less
+# than the page's lead (20 ms), which a late tone is given after the time it read.
+STALE_MS = 10
+
 WRAP_AUDIO = """
 (() => {
+  const STALE_MS = %d;
   const proto = BaseAudioContext.prototype;
   const clock = Object.getOwnPropertyDescriptor(proto, 'currentTime').get;
   const log = [];
@@ -44,6 +50,9 @@ WRAP_AUDIO = """
   // is held for ms before each read of the clock: whatever the page read before has passed by
   // that much, as when the page stalls between reading its clock and scheduling a tone.
   window.holdClock = (after, ms) => { hold = {after, ms}; };
+  // While armed, a read of the clock holds the thread first, so that the tone is late, and
+  // gives a time STALE_MS behind the context's own, as a clock read a buffer before the one that
+  // plays is; what the log records is the context's own clock.
   Object.defineProperty(proto, 'currentTime', {
     configurable: true,
     get() {
@@ -51,7 +60,8 @@ WRAP_AUDIO = """
       while (performance.now() < until) {
         // held: nothing else of the page runs
       }
-      return clock.call(this);
+      const time = clock.call(this);
+      return holdMs > 0 ? Math.max(0, time - STALE_MS / 1000) : time;
     }
   });
   const createOscillator = proto.createOscillator;
@@ -78,7 +88,7 @@ WRAP_AUDIO = """
     return osc;
   };
 })();
-"""
+""" % STALE_MS
 
 
 class ToneStallTest(browser.BrowserTest):
