@@ -7,6 +7,7 @@
 // in each thread's heap. The peak is the kernel's count for the child, held against that of
 // esnconv on one line at -j 1.
 
+#include "esn/write_all.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -75,7 +76,7 @@ class EsnconvMemory : public ::testing::Test {
                     while (fd >= 0 && more) {
                         piece.clear();
                         more = write(piece);
-                        if (!write_all(fd, piece)) {
+                        if (!esn::write_all(fd, piece)) {
                             break;
                         }
                     }
@@ -88,17 +89,6 @@ class EsnconvMemory : public ::testing::Test {
                     << baseline_kib_ / 1024 << " MiB on one line at -j 1";
             }
         }
-    }
-
-    static bool write_all(int fd, std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-            if (written < 0 && errno != EINTR) {
-                return false;
-            }
-            bytes.remove_prefix(written > 0 ? static_cast<std::size_t>(written) : 0);
-        }
-        return true;
     }
 
     test_support::TempDir dir_;
