@@ -30,6 +30,7 @@ PARVONITE_TEST_PACKAGES=(
 PARVONITE_WEB_PACKAGES=(
     emscripten
     chromium chromium-driver python3-selenium
+    firefox-esr python3-websocket
     node-typescript
     zint zbar-tools dmtx-utils imagemagick ffmpeg
 )
