@@ -336,6 +336,30 @@ class OfflineSite(browser.BrowserTest):
         self.open("convert.html")
         self.assertEqual(self.script(BUILD_MARK), ["2", "2"])
 
+    def test_other_caches_on_the_origin_survive_a_new_version(self):
+        # Another program's cache on the same origin, and one of a copy of the site in another
+        # folder: a new version removes only this copy's older cache.
+        self.open("index.html")
+        self.wait_active()
+        (old_cache,) = self.driver.execute_async_script(CACHES)
+        others = ["another program", "parvonite-0123456789abcdef /elsewhere/"]
+        self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            Promise.all(arguments[0].map(async (name) => (await caches.open(name))
+                .put(new URL('held', location.href).href, new Response(name))))
+              .then(() => done(null), (e) => done(String(e)));""", others)
+        self.rebuild({"index.html": ('<html lang="en">', '<html lang="en" data-site-build="2">')})
+        self.open("index.html")
+        self.driver.execute_async_script(UPDATE)  # not left to the browser's own timing
+        self.wait_for(lambda: self.worker()["waiting"] == "installed", "the new version")
+        self.open("index.html")
+        self.wait_for(lambda: old_cache not in self.driver.execute_async_script(CACHES),
+                      "the old version to go")
+        kept = self.driver.execute_async_script(CACHES)
+        self.assertEqual(len(kept), 3, kept)
+        for name in others:
+            self.assertIn(name, kept)
+
     def test_a_half_uploaded_site_is_not_taken(self):
         self.open("convert.html")
         self.wait_active()
