@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,24 @@ void disarm_removal() {
     hidden_file.armed = 0;
 }
 
+// The signals that another process sends, held back while the hidden file is made and armed: one
+// that came in between would end the program with the file left behind. Those that a fault
+// raises are not held: nothing here faults, and held they would end the program unhandled.
+sigset_t sent_signals() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int sig : fatal_signals) {
+        if (sig != SIGILL && sig != SIGTRAP && sig != SIGABRT && sig != SIGBUS && sig != SIGFPE &&
+            sig != SIGSEGV && sig != SIGSYS) {
+            ::sigaddset(&set, sig);
+        }
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        ::sigaddset(&set, sig);
+    }
+    return set;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& path) {
@@ -178,13 +197,20 @@ void OutputFile::open_replacement(const std::string& path, unsigned mode) {
         return;
     }
     std::string name = hidden_template(path_);
+    const sigset_t held = sent_signals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
     fd_ = ::mkstemp(name.data());
+    const int made = errno;
+    if (fd_ >= 0) {
+        arm_removal(name);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); // a signal held meanwhile comes now
     if (fd_ < 0) {
-        error_number_ = errno;
+        error_number_ = made;
         return;
     }
     temporary_ = std::move(name);
-    arm_removal(temporary_);
     ::fchmod(fd_, mode);
 }
 
