@@ -56,6 +56,25 @@ inline void append_utf8(std::string& out, char32_t ch) {
     return plain;
 }
 
+// The backslash escape that both escapers below write for the backslash, the double quote, the
+// tab, the carriage return and the line feed; empty for any other byte.
+[[nodiscard]] constexpr std::string_view c_escape(unsigned char byte) {
+    switch (byte) {
+    case '\\':
+        return "\\\\";
+    case '"':
+        return "\\\"";
+    case '\t':
+        return "\\t";
+    case '\r':
+        return "\\r";
+    case '\n':
+        return "\\n";
+    default:
+        return {};
+    }
+}
+
 // Appends text to out (anything with append(std::string_view)) as it can be shown on a terminal
 // and read back: printable ASCII as it is, the backslash and the double quote escaped (\\, \"),
 // the tab, carriage return and line feed as \t, \r and \n, and every other byte as \xNN.
@@ -71,26 +90,11 @@ void append_shown(Out& out, std::string_view text) {
         }
         const auto byte = static_cast<unsigned char>(text.front());
         text.remove_prefix(1);
-        switch (byte) {
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        default: {
-            const std::array<char, 4> escape{'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
-            out.append(std::string_view(escape.data(), escape.size()));
-        }
+        if (const std::string_view escape = c_escape(byte); !escape.empty()) {
+            out.append(escape);
+        } else {
+            const std::array<char, 4> hex{'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+            out.append(std::string_view(hex.data(), hex.size()));
         }
     }
 }
@@ -130,18 +134,10 @@ void append_json_string(Out& out, std::string_view text) {
         if (text.empty()) {
             break;
         }
-        const char c = text.front();
         std::size_t used = 1;
-        if (c == '"') {
-            out.append("\\\"");
-        } else if (c == '\\') {
-            out.append("\\\\");
-        } else if (c == '\n') {
-            out.append("\\n");
-        } else if (c == '\r') {
-            out.append("\\r");
-        } else if (c == '\t') {
-            out.append("\\t");
+        if (const std::string_view escape = c_escape(static_cast<unsigned char>(text.front()));
+            !escape.empty()) {
+            out.append(escape);
         } else if (const Utf8Char ch = decode_utf8(text); ch.length == 0) {
             out.append("\\ufffd");
         } else {
