@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace console::sdl_keys {
+namespace console::detail {
 
 // What a key press delivers when it types no character: "\r" for Enter and keypad Enter, "\x1b"
 // for Esc, "\b" and "\t" for Backspace and Tab (ordinary characters on the PC), Ctrl with a
@@ -27,4 +27,4 @@ namespace console::sdl_keys {
 // or keypad Enter with either Alt (and neither Ctrl nor GUI), as on the desktop's other programs.
 [[nodiscard]] bool toggles_full_screen(SDL_Keycode key, Uint16 mod);
 
-} // namespace console::sdl_keys
+} // namespace console::detail

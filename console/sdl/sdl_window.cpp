@@ -25,7 +25,7 @@
 
 namespace console {
 
-namespace sdl_keys {
+namespace detail {
 
 namespace {
 
@@ -185,7 +185,7 @@ bool toggles_full_screen(SDL_Keycode key, Uint16 mod) {
     return enter && (mod & KMOD_ALT) != 0 && (mod & (KMOD_CTRL | KMOD_GUI)) == 0;
 }
 
-} // namespace sdl_keys
+} // namespace detail
 
 struct WindowConsole::Impl {
     SDL_Window* window = nullptr;
@@ -249,7 +249,7 @@ struct WindowConsole::Impl {
             const bool text_follows =
                 SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT;
-            if (sdl_keys::toggles_full_screen(event.key.keysym.sym, event.key.keysym.mod)) {
+            if (detail::toggles_full_screen(event.key.keysym.sym, event.key.keysym.mod)) {
                 if (event.key.repeat == 0) {
                     toggle_full_screen();
                 }
@@ -257,7 +257,7 @@ struct WindowConsole::Impl {
                 break;
             }
             std::string key =
-                sdl_keys::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
+                detail::key_down(event.key.keysym.sym, event.key.keysym.mod, text_follows);
             if (!key.empty()) {
                 keys.push_back(std::move(key));
                 drop_next_text = text_follows; // the key press is already delivered
@@ -471,17 +471,16 @@ void WindowConsole::show() {
                        surface->h != w.surface_h || w.shown_pixels.size() != pixels.size();
     // Only the pixel rows that changed since the last picture are drawn and sent; a change of
     // the colour or the cursor alone draws nothing.
-    window_placement::Rows rows{0, height};
+    detail::Rows rows{0, height};
     if (!whole) {
-        rows = window_placement::changed_rows(pixels, w.shown_pixels, width);
+        rows = detail::changed_rows(pixels, w.shown_pixels, width);
         if (rows.first == rows.last) {
             w.shown_version = s.version();
             return;
         }
     }
     const auto [first, last] = rows;
-    const window_placement::Placement placed =
-        window_placement::place(surface->w, surface->h, width, height);
+    const detail::Placement placed = detail::place(surface->w, surface->h, width, height);
     const int k = placed.scale;
     const int left = placed.left;
     const int top = placed.top;
@@ -521,7 +520,7 @@ void WindowConsole::show() {
     if (whole) {
         SDL_UpdateWindowSurface(w.window);
     } else {
-        const window_placement::Band changed = window_placement::band(placed, rows, surface->h);
+        const detail::Band changed = detail::band(placed, rows, surface->h);
         const SDL_Rect band{changed.x, changed.y, changed.w, changed.h};
         if (band.w > 0 && band.h > 0) {
             SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
@@ -597,7 +596,7 @@ bool WindowConsole::take_events() {
         if (event.type == SDL_TEXTINPUT && w.drop_next_text) {
             w.drop_next_text = false;
         } else if (event.type == SDL_TEXTINPUT) {
-            for (char typed : sdl_keys::typed_text(event.text.text)) {
+            for (char typed : detail::typed_text(event.text.text)) {
                 w.keys.emplace_back(1, apply_caps_lock(typed));
             }
         } else {
@@ -621,7 +620,7 @@ std::string WindowConsole::paste_from_clipboard() {
     if (utf8 == nullptr) {
         return {};
     }
-    std::string text = sdl_keys::typed_text(utf8);
+    std::string text = detail::typed_text(utf8);
     SDL_free(utf8);
     return text;
 }

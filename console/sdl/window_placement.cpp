@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace console::window_placement {
+namespace console::detail {
 
 Placement place(int window_w, int window_h, int screen_w, int screen_h) {
     Placement p;
@@ -41,4 +41,4 @@ Band band(const Placement& placement, Rows rows, int window_h) {
             y_to - y_from};
 }
 
-} // namespace console::window_placement
+} // namespace console::detail

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace console::window_placement {
+namespace console::detail {
 
 // The screen in a window: the largest whole scale that fits, at least 1, centred; the rest is
 // black. A window smaller than the screen shows its middle (left or top below 0).
@@ -43,4 +43,4 @@ struct Band {
 };
 [[nodiscard]] Band band(const Placement& placement, Rows rows, int window_h);
 
-} // namespace console::window_placement
+} // namespace console::detail

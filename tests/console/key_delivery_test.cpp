@@ -26,12 +26,12 @@ struct Delivery {
 
 // The window: a key press whose character comes as text input.
 std::string window_delivers(const Delivery& d) {
-    const std::string from_key = console::sdl_keys::key_down(d.key, d.mod, true);
+    const std::string from_key = console::detail::key_down(d.key, d.mod, true);
     if (!from_key.empty()) {
         return from_key; // the key press stands for itself; its text is dropped
     }
     std::string out;
-    for (const char ch : console::sdl_keys::typed_text(d.text)) {
+    for (const char ch : console::detail::typed_text(d.text)) {
         out += d.caps_lock ? app::caps_lock_letter(ch) : ch;
     }
     return out;

@@ -77,7 +77,7 @@ TEST(SdlKeys, KeyPressesBecomePollKeyStrings) {
         {"a key the PC lacks", SDLK_AUDIOPLAY, KMOD_NONE, false, ""},
     };
     for (const Case& c : cases) {
-        const std::string got = console::sdl_keys::key_down(c.key, c.mod, c.text_follows);
+        const std::string got = console::detail::key_down(c.key, c.mod, c.text_follows);
         EXPECT_EQ(got, c.expected) << c.name << ": got " << printable(got);
     }
 }
@@ -107,7 +107,7 @@ TEST(SdlKeys, F11AndEitherAltWithEnterToggleFullScreen) {
         {"Alt+A", SDLK_a, KMOD_LALT, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(console::sdl_keys::toggles_full_screen(c.key, c.mod), c.toggles) << c.name;
+        EXPECT_EQ(console::detail::toggles_full_screen(c.key, c.mod), c.toggles) << c.name;
     }
 }
 
@@ -134,12 +134,12 @@ TEST(SdlKeys, TypedTextBecomesCodePage437) {
         {"surrogate", "\xed\xa0\x80z", "z"},
     };
     for (const auto& c : cases) {
-        const std::string got = console::sdl_keys::typed_text(c.utf8);
+        const std::string got = console::detail::typed_text(c.utf8);
         EXPECT_EQ(got, c.expected) << c.name << ": got " << printable(got);
     }
 }
 
-namespace wp = console::window_placement;
+namespace wp = console::detail;
 
 TEST(WindowPlacement, TheLargestWholeScaleThatFitsCentred) {
     struct Case {
