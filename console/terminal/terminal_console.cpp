@@ -528,7 +528,7 @@ std::string TerminalConsole::read_one_key() {
     if (!decoder.done()) {
         read_after_escape(decoder);
     }
-    if (decoder.key() == td::paste_start_key) {
+    if (decoder.paste_started()) {
         read_paste();
         return std::string(paste_key);
     }

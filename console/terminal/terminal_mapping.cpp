@@ -274,9 +274,6 @@ std::string key_for_name(std::string_view name) {
 }
 
 std::string key_for_escape_sequence(std::string_view seq) {
-    if (seq == paste_start_key.substr(1)) {
-        return std::string(paste_start_key);
-    }
     if (seq.size() == 2 && seq[0] == 'O') {
         if (seq[1] == 'M') {
             return "\r"; // keypad Enter in application mode
@@ -410,7 +407,11 @@ void KeyDecoder::feed(const KeyInput& input) {
         }
         sequence_ += static_cast<char>(input.ch);
         const bool final_byte = input.ch >= 0x40;
-        if (sequence_.front() == 'O' || final_byte || sequence_.size() > max_escape_sequence) {
+        if (sequence_ == "[200~") {
+            paste_started_ = true;
+            finish({});
+        } else if (sequence_.front() == 'O' || final_byte ||
+                   sequence_.size() > max_escape_sequence) {
             finish(key_for_escape_sequence(sequence_));
         }
         return;

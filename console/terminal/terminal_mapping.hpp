@@ -34,11 +34,6 @@ std::string key_for_escape_sequence(std::string_view seq);
 // Alt with a character, which a terminal sends as Esc and the character: the PC's Alt key code.
 std::string key_for_alt_char(char32_t ch);
 
-// What key_for_escape_sequence gives for "[200~", the start of a bracketed paste: no key of the
-// PC's, but the sign that the characters up to the end of the paste ("\x1b[201~") are pasted
-// text rather than keys.
-inline constexpr std::string_view paste_start_key = "\x1b[200~";
-
 // The text of a bracketed paste, fed a character at a time after its start until done(): the
 // characters that are one byte in key_for_char's form (printable ASCII and code page 437 as
 // themselves, a line end as Enter, Esc and other controls as their codes), at most max_text of
@@ -93,8 +88,12 @@ class KeyDecoder {
     [[nodiscard]] bool done() const { return state_ == State::done; }
     // The read just fed ended the key without being part of it.
     [[nodiscard]] bool gave_back() const { return gave_back_; }
-    // The key in poll_key's form once done(); empty when the reads gave none (nothing, an event).
+    // The key in poll_key's form once done(); empty when the reads gave none (nothing, an event,
+    // the start of a paste).
     [[nodiscard]] const std::string& key() const { return key_; }
+    // The reads were the start of a bracketed paste ("\x1b[200~"), no key: the characters up to
+    // the end of the paste are pasted text (PasteText), not keys.
+    [[nodiscard]] bool paste_started() const { return paste_started_; }
 
   private:
     enum class State : std::uint8_t { first, after_escape, sequence, done };
@@ -105,6 +104,7 @@ class KeyDecoder {
     std::string sequence_; // from its "[" or "O"
     std::string key_;
     bool gave_back_ = false;
+    bool paste_started_ = false;
 };
 
 // PC colour index 0-15 to the index of the same colour among a terminal's 16 ANSI colours (PC 1

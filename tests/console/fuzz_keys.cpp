@@ -114,7 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const std::string& key = decoder.key();
         const td::KeyInput& start = reads[first];
-        if (key.empty()) {
+        if (decoder.paste_started()) {
+            // Esc and "[200~", each a character, and nothing else.
+            constexpr std::string_view paste_start = "\x1b[200~";
+            require(key.empty() && used == paste_start.size(), "a paste's start with a key");
+            for (std::size_t i = 0; i < used; ++i) {
+                require(is_char(reads[first + i], static_cast<unsigned char>(paste_start[i])),
+                        "a paste's start from other reads");
+            }
+        } else if (key.empty()) {
             require(used == 1 && start.kind != Kind::character && start.kind != Kind::key_code,
                     "a character or a key code gave no key");
         } else if (key != td::paste_start_key) { // the sign of a paste, no key of the PC's

@@ -187,8 +187,17 @@ TEST(TerminalKeys, EscapeSequencesOfKeysAreExtendedKeysNeverEsc) {
 // A bracketed paste: its start is a sign of its own, its text runs to the end sequence, which
 // counts only whole; the text keeps what is one byte for the PC, a line end as Enter.
 TEST(TerminalPaste, TextRunsToTheEndSequenceAndKeepsWhatIsOneByte) {
-    EXPECT_EQ(td::key_for_escape_sequence("[200~"), td::paste_start_key);
-    EXPECT_NE(td::key_for_escape_sequence("[201~"), td::paste_start_key);
+    for (const auto& [sequence, starts] : std::vector<std::pair<std::string_view, bool>>{
+             {"[200~", true}, {"[201~", false}, {"[2000~", false}, {"[20~", false}}) {
+        td::KeyDecoder decoder;
+        decoder.feed({td::KeyInput::Kind::character, 27, {}});
+        for (const char c : sequence) {
+            decoder.feed({td::KeyInput::Kind::character, static_cast<char32_t>(c), {}});
+        }
+        EXPECT_TRUE(decoder.done()) << sequence;
+        EXPECT_EQ(decoder.paste_started(), starts) << sequence;
+        EXPECT_EQ(decoder.key().empty(), starts) << sequence;
+    }
     struct Case {
         const char* name;
         std::u32string fed;
