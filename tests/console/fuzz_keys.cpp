@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (key.empty()) {
             require(used == 1 && start.kind != Kind::character && start.kind != Kind::key_code,
                     "a character or a key code gave no key");
-        } else if (key != td::paste_start_key) { // the sign of a paste, no key of the PC's
+        } else {
             require(key.size() <= 2, "a key longer than an extended key");
             require(key.size() == 1 ? key[0] != '\0' : key[0] == '\0',
                     "a key that is neither ordinary nor extended");
