@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Measures the converter's page in headless Chromium against a server on this machine: the bytes
 of all its files gzipped, how soon after navigation the form is on the canvas (cold loads, the
-cache off), and when a key's result reaches the canvas relative to the page's frames. Optionally
-saves a picture of the page. Prints the figures; asserts nothing.
+cache off) beside a one-file page that only draws on a canvas, and when a key's result reaches
+the canvas relative to the page's frames. Optionally saves a picture of the page. Prints the
+figures; asserts nothing.
 
 SITE_DIR is a test site: its program's test interface (Module.webTest) says when it drew. The
 sizes are those of its files in --sizes-of, the published site, when given.
@@ -53,17 +54,43 @@ def site_size(site, requested):
     return sizes
 
 
-def measure_start_up(driver, url, loads):
+# The least a page can do to put a picture on a canvas: one file, its script inline, a 640 x 480
+# picture put on the canvas at once, as the form's program puts its screen. Written by this script
+# beside nothing else, as the form page's yardstick; not part of the site.
+BASELINE_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Canvas</title><link rel="icon" href="data:,">
+</head>
+<body><canvas id="screen" width="640" height="480"></canvas>
+<script>
+const context = document.getElementById('screen').getContext('2d', {alpha: false});
+const picture = new ImageData(640, 480);
+for (let i = 0; i < picture.data.length; i += 4) {
+  picture.data[i + 1] = (i >> 2) % 640 < 320 ? 170 : 0;
+  picture.data[i + 3] = 255;
+}
+context.putImageData(picture, 0, 0);
+window.drawnAt = performance.now();
+</script></body></html>
+"""
+
+
+def measure_start_up(driver, url, baseline_url, loads):
+    """Cold loads of the form page and of the baseline page, one after the other (A B A B), so
+    that both see the same load of the machine: the times to their first drawing, in ms."""
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    times = []
+    times, baseline = [], []
     for _ in range(loads):
         driver.get("about:blank")
         driver.get(url)
         wait(driver, READY)
         times.append(driver.execute_script("return Module.webTest.formAt;"))
+        driver.get("about:blank")
+        driver.get(baseline_url)
+        wait(driver, "return window.drawnAt !== undefined;")
+        baseline.append(driver.execute_script("return window.drawnAt;"))
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
-    return times
+    return times, baseline
 
 
 def measure_keys(driver, url, keys):
@@ -117,10 +144,14 @@ def main():
     parser.add_argument("--phone-picture")
     args = parser.parse_args()
 
-    with tempfile.TemporaryDirectory() as profile, browser.serve(args.site) as (url, requested):
+    with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as one_file, \
+            browser.serve(args.site) as (url, requested), \
+            browser.serve(one_file) as (baseline_url, _):
+        with open(os.path.join(one_file, "index.html"), "w", encoding="utf-8") as page:
+            page.write(BASELINE_PAGE)
         driver = browser.start_chromium(profile)
         try:
-            times = measure_start_up(driver, url, args.loads)
+            times, baseline = measure_start_up(driver, url, baseline_url, args.loads)
             sizes = site_size(args.sizes_of or args.site, requested)
             latencies, next_frame = measure_keys(driver, url, args.keys)
             errors = browser.page_errors(driver)
@@ -133,6 +164,9 @@ def main():
     print(f"  {'all':16} {sum(sizes.values()):8d} bytes = {sum(sizes.values()) / 1024:.1f} KiB")
     print(f"form on the canvas after navigation, {len(times)} cold loads: "
           f"median {statistics.median(times):.0f} ms, slowest {max(times):.0f} ms")
+    print(f"a one-file canvas page's drawing, {len(baseline)} cold loads between those: "
+          f"median {statistics.median(baseline):.0f} ms, slowest {max(baseline):.0f} ms; "
+          f"the form takes {statistics.median(times) / statistics.median(baseline):.2f} times")
     print(f"key to canvas, {len(latencies)} keys: median {statistics.median(latencies):.1f} ms, "
           f"slowest {max(latencies):.1f} ms from the key event's time stamp; drawn in the task "
           f"that delivered the key (so in the next frame): {next_frame} of {len(latencies)}")

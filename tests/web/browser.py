@@ -179,6 +179,17 @@ def form_when(condition):
             f"return t !== undefined && ({condition});")
 
 
+# The form page's program files as this load's resource timing lists them, [name, initiator, start
+# in ms], with when the program's console started (ms): what was asked for before the program ran.
+FORM_FILES = """
+const ours = ['parvonite.js', 'parvonite.wasm', 'kesmit'];
+return {entries: performance.getEntriesByType('resource')
+          .map((e) => [new URL(e.name).pathname.split('/').pop(), e.initiatorType, e.startTime])
+          .filter(([name]) => ours.includes(name)),
+        started: Module.webTest.startedAt * 1000};
+"""
+
+
 def form_idle(pressed):
     """A script true once the form page's program has taken pressed keys and waits for the next."""
     return form_when(f"t.pressed === {pressed} && t.waiting")
@@ -247,6 +258,21 @@ class BrowserTest(unittest.TestCase):
     def wait_form(self, pressed=0):
         """Until the form page's program has taken pressed keys and waits for the next."""
         self.wait_for(form_idle(pressed), f"the form to take {pressed} keys and wait")
+
+    def assert_form_files_asked_at_once(self):
+        """The form page, loaded and running, asked once each for its program's script, its
+        WebAssembly and its message file, all before the program started: the first two by the
+        page's preloads, which the program's script then used (so no second request), the message
+        file by the page's own script, which the program took."""
+        files = self.driver.execute_script(FORM_FILES)
+        entries = files["entries"]
+        self.assertEqual(sorted(name for name, _, _ in entries),
+                         ["kesmit", "parvonite.js", "parvonite.wasm"], entries)
+        initiators = {name: initiator for name, initiator, _ in entries}
+        self.assertEqual(initiators["parvonite.js"], "link", entries)
+        self.assertEqual(initiators["parvonite.wasm"], "link", entries)
+        for name, _, start in entries:
+            self.assertLess(start, files["started"], f"{name} asked for after the program ran")
 
     def start_sound(self):
         """A click on the form, the gesture that lets the page's AudioContext run."""

@@ -145,12 +145,22 @@ class OfflineSite(browser.BrowserTest):
             os.utime(os.path.join(self.site, path), (later, later))
 
     def check_offline_after_one_visit(self, first, other):
+        form_first = first == "index.html"
         self.open(first)
+        if form_first:
+            self.assert_form_files_asked_at_once()  # of the host
         self.wait_active()
+        if form_first:
+            self.driver.refresh()
+            self.wait_running(first)
+            self.assertTrue(self.worker()["controlled"])
+            self.assert_form_files_asked_at_once()  # through the worker
         self.set_offline(True)
         self.driver.refresh()
         self.wait_running(first)
         self.assertTrue(self.worker()["controlled"])
+        if form_first:
+            self.assert_form_files_asked_at_once()  # of the worker alone
         if first == "convert.html":
             self.convert_one()
         self.open(other)

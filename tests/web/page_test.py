@@ -175,6 +175,7 @@ class PageTest(browser.BrowserTest):
         self.assertIn("/kesmit", self.requests)
         self.assertNotIn("/favicon.ico", self.requests)  # the page declares its icon
         self.assertIsNotNone(self.driver.execute_script("return Module.webTest.formAt;"))
+        self.assert_form_files_asked_at_once()
 
     def test_hex_entry_screen_and_tones(self):
         self.start_sound()

@@ -7,6 +7,8 @@
 window.Module = {
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
+  // Files asked for before the program starts, by name: {response, abort}, for page_fetch_file.
+  early: {},
 };
 
 (() => {
@@ -15,6 +17,12 @@ window.Module = {
   // Set before the body is drawn, so that the fallback text never flashes where the page runs.
   if (typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function') {
     document.documentElement.classList.add('runs');
+    // The message file comes in while the program's script and WebAssembly do, not after them.
+    // Asked for as the program asks (page_library.js), which takes it with its own time limit.
+    const abort = new AbortController();
+    const response = fetch('kesmit', {cache: 'no-cache', signal: abort.signal});
+    response.catch(() => {}); // the program sees a failure; nobody else should hear of it
+    window.Module.early.kesmit = {response, abort};
   }
 
   // The page's style sizes the screen (page.css); the canvas keeps its 640 x 480 backing store
@@ -41,7 +49,8 @@ window.Module = {
   }
 
   document.addEventListener('DOMContentLoaded', () => {
-    smoothIfSmall();
+    // The observer's first call comes with the first layout, before the first paint: calling
+    // smoothIfSmall() here would force that layout now, ahead of the program's start.
     new ResizeObserver(smoothIfSmall).observe(document.getElementById('screen'));
     watchRatio();
     // The keypad's buttons take no focus from a pointer, so that the keyboard goes on typing on

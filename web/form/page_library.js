@@ -12,11 +12,17 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleAsync(async () => {
       // A host that takes the connection and never answers must not hold the form back: past
       // wait_ms the page goes on without the file (the service worker answers sooner).
-      const abort = new AbortController();
+      // The page may have asked for it already (page.js), in the same way.
+      const path = UTF8ToString(name);
+      const early = Module.early && Module.early[path];
+      if (early) {
+        delete Module.early[path];
+      }
+      const abort = early ? early.abort : new AbortController();
       const timer = setTimeout(() => abort.abort(), wait_ms);
       try {
-        const response = await fetch(UTF8ToString(name), {cache: 'no-cache',
-                                                          signal: abort.signal});
+        const response = await (early ? early.response :
+          fetch(path, {cache: 'no-cache', signal: abort.signal}));
         // A web page is no message file: a captive portal's sign-in page comes with 200 too.
         const type = response.headers.get('Content-Type') || '';
         if (!response.ok || !response.body || /^\s*(text\/html|application\/xhtml\+xml)\b/i.test(type)) {
