@@ -1,30 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Times esnconv on generated lines beside the same work done by other tools, and prints lines per
-# second and the ratios:
-#   MEID work: hex MEIDs to pseudo-ESNs; esnconv against python3-stdnum (meid.to_pseudo_esn).
-#   ESN work:  hex ESNs to the decimal form; esnconv against a plain awk conversion, and cat.
-# esnconv writes its full CSV record for every line, more than the others write. Before timing,
-# the first lines of each output are compared, so that a wrong result cannot pass for a fast one.
+# Times esnconv's CSV records of generated lines beside other tools that write the very same
+# records, byte for byte, and beside cat passing esnconv's own output:
+#   MEID work: hex MEIDs, each record with its check digits, decimal form and pseudo-ESN;
+#              the peer is Debian's python3-stdnum (meid.to_pseudo_esn, calc_check_digit, format).
+#   ESN work:  hex ESNs, each record with the decimal, AMPS and TACS forms; the peer is awk.
+# Every command writes to /dev/null, into a file and through a pipe into cat, and esnconv runs at
+# each -j asked for (all from 1 to the number of cores unless told). Before timing, the peers'
+# whole output on a sample is compared with esnconv's, so that a wrong or a smaller result cannot
+# pass for a fast one. Each figure is the median of RUNS runs, the commands taking turns (A B A B),
+# so that a change in the machine's load falls on all of them; the load is printed before and
+# after.
 #
-# Usage: bench/esnconv.sh [-n LINES] [-f text|csv|json] [-j JOBS] [ESNCONV]
-#   LINES defaults to 1000000; JOBS to esnconv's own default (the cores, up to 16); ESNCONV to
-#   build/release/bin/esnconv of this checkout.
-# Exit status: 0 after printing the ratios, 1 when the results disagree, 2 for a usage error or a
-# missing esnconv, 3 when python3-stdnum is missing.
+# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [ESNCONV]
+#   LINES defaults to 1000000, RUNS to 3, the -j list to 1 .. the number of cores; ESNCONV to
+#   build/release/bin/esnconv of this checkout. The file written is in TMPDIR (or /tmp).
+# Exit status: 0 after printing the figures, 1 when the results disagree, 2 for a usage error or
+# a missing esnconv, 3 when python3-stdnum is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 lines=1000000
-format=csv
-jobs=()
-while getopts "n:f:j:" option; do
+runs=3
+jobs_list=$(seq -s ' ' 1 "$(nproc)")
+while getopts "n:r:j:" option; do
     case "$option" in
     n) lines=$OPTARG ;;
-    f) format=$OPTARG ;;
-    j) jobs=(--jobs "$OPTARG") ;;
-    *) echo "usage: $0 [-n LINES] [-f text|csv|json] [-j JOBS] [ESNCONV]" >&2; exit 2 ;;
+    r) runs=$OPTARG ;;
+    j) jobs_list=$OPTARG ;;
+    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [ESNCONV]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -44,78 +49,150 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# MEIDs from A0 up, as issued (so none is all decimal digits, which would make it an IMEI too).
 "$python" - "$lines" "$work" <<'EOF'
 import random, sys
 lines, work = int(sys.argv[1]), sys.argv[2]
 random.seed(20261222)
 with open(work + "/meids", "w") as f:
-    f.write("".join("%014X\n" % random.getrandbits(56) for _ in range(lines)))
+    f.write("".join("%X%013X\n" % (random.randrange(10, 16), random.getrandbits(52))
+                    for _ in range(lines)))
 with open(work + "/esns", "w") as f:
     f.write("".join("%08X\n" % random.getrandbits(32) for _ in range(lines)))
 EOF
 
-cat > "$work/to_pseudo_esn.py" <<'EOF'
+header='line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,meid_hex,meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error,imei,tac,imei_serial,software_version,source,eid'
+
+cat >"$work/meid_records.py" <<EOF
 import sys
 from stdnum import meid
 write = sys.stdout.write
-for line in sys.stdin:
-    write(meid.to_pseudo_esn(line.strip()) + "\n")
+write("$header\n")
+for number, line in enumerate(sys.stdin, 1):
+    hex_ = line.strip()
+    pseudo = meid.to_pseudo_esn(hex_)
+    value = int(pseudo, 16)
+    code, serial = value >> 24, value & 0xFFFFFF
+    decimal = meid.format(hex_, separator="", format="dec")
+    write(f'{number},"MEID","{hex_}","{pseudo}","{code:03d}{serial:08d}",'
+          f'"{code:03d}/{serial:08d}","{value & 63:02d}/{value >> 6 & 63:02d}/'
+          f'{value >> 12 & 15:02d}/{value >> 16:05d}",{code},"{hex_}",'
+          f'"{meid.calc_check_digit(hex_)}","{decimal}","{meid.calc_check_digit(decimal)}",'
+          '"pseudo-ESN, not unique",,,,,,,\n')
 EOF
 
-cat > "$work/hex_to_decimal.awk" <<'EOF'
-BEGIN { for (i = 0; i < 16; i++) value[substr("0123456789ABCDEF", i + 1, 1)] = i }
+cat >"$work/esn_records.awk" <<EOF
+BEGIN {
+    for (i = 0; i < 16; i++) value[substr("0123456789ABCDEF", i + 1, 1)] = i
+    print "$header"
+}
 {
-    m = value[substr($0, 1, 1)] * 16 + value[substr($0, 2, 1)]
-    s = 0
-    for (i = 3; i <= 8; i++) s = s * 16 + value[substr($0, i, 1)]
-    printf "%03d%08d\n", m, s
+    v = 0
+    for (i = 1; i <= 8; i++) v = v * 16 + value[substr(\$0, i, 1)]
+    m = int(v / 16777216)
+    s = v % 16777216
+    note = m == 128 ? "\"pseudo-ESN, not unique\"" : ""
+    printf "%d,\"ESN\",\"%s\",\"%s\",\"%03d%08d\",\"%03d/%08d\",\"%02d/%02d/%02d/%05d\",%d,,,,,%s,,,,,,,\n",
+        NR, \$0, \$0, m, s, m, s, v % 64, int(v / 64) % 64, int(v / 4096) % 16, int(v / 65536), m, note
 }
 EOF
 
-# Seconds taken by a command reading $1 and writing $2.
+# The same records first, whole, on a sample.
+for work_name in meids esns; do
+    head -n 2000 "$work/$work_name" >"$work/$work_name.sample"
+    "$esnconv" --format csv <"$work/$work_name.sample" >"$work/$work_name.ours"
+done
+"$python" "$work/meid_records.py" <"$work/meids.sample" >"$work/meids.theirs"
+awk -f "$work/esn_records.awk" <"$work/esns.sample" >"$work/esns.theirs"
+for work_name in meids esns; do
+    if ! cmp -s "$work/$work_name.ours" "$work/$work_name.theirs"; then
+        echo "$0: esnconv and the other tools' records of $work_name disagree:" >&2
+        diff "$work/$work_name.ours" "$work/$work_name.theirs" | head -n 6 >&2
+        exit 1
+    fi
+done
+# What cat passes: esnconv's whole output of each input.
+"$esnconv" --format csv <"$work/meids" >"$work/meids.csv"
+"$esnconv" --format csv <"$work/esns" >"$work/esns.csv"
+
+# Seconds taken by a command line (its output sent where it says).
 seconds() {
-    local input=$1 output=$2
-    shift 2
     local start end
     start=$(date +%s%N)
-    "$@" <"$input" >"$output"
+    eval "$1"
     end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+    awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
 
-# Same results first, on a sample.
-head -n 2000 "$work/meids" >"$work/meids.sample"
-head -n 2000 "$work/esns" >"$work/esns.sample"
-"$esnconv" --format csv <"$work/meids.sample" | awk -F'"' 'NR > 1 { print $6 }' >"$work/ours.pesn"
-"$python" "$work/to_pseudo_esn.py" <"$work/meids.sample" >"$work/theirs.pesn"
-"$esnconv" --format csv <"$work/esns.sample" | awk -F'"' 'NR > 1 { print $8 }' >"$work/ours.dec"
-awk -f "$work/hex_to_decimal.awk" <"$work/esns.sample" >"$work/theirs.dec"
-if ! cmp -s "$work/ours.pesn" "$work/theirs.pesn" || ! cmp -s "$work/ours.dec" "$work/theirs.dec"; then
-    echo "$0: esnconv and the reference tools disagree" >&2
-    exit 1
-fi
+# The sinks, each a suffix for a command line that writes to standard output.
+sinks=(devnull file pipe)
+declare -A to=(
+    [devnull]='>/dev/null'
+    [file]=">'$work/out'"
+    [pipe]='| cat >/dev/null'
+)
+declare -A sink_name=(
+    [devnull]='/dev/null'
+    [file]='a file'
+    [pipe]='a pipe into cat'
+)
 
-echo "Lines: $lines; esnconv --format $format${jobs[*]:+ ${jobs[*]}}; outputs to /dev/null; $(nproc) cores"
-meid_ours=$(seconds "$work/meids" /dev/null "$esnconv" --format "$format" "${jobs[@]}")
-meid_python=$(seconds "$work/meids" /dev/null "$python" "$work/to_pseudo_esn.py")
-esn_ours=$(seconds "$work/esns" /dev/null "$esnconv" --format "$format" "${jobs[@]}")
-esn_awk=$(seconds "$work/esns" /dev/null awk -f "$work/hex_to_decimal.awk")
-# cat into /dev/null may not copy at all; through a pipe it has to.
-esn_cat=$(seconds "$work/esns" /dev/null sh -c 'cat | cat')
+# Commands of one work, by name: the peer, cat, and esnconv at each -j.
+declare -A command
+names=()
+add() {
+    names+=("$1")
+    command[$1]=$2
+}
+declare -A times
+measure() { # WORK INPUT PEER_COMMAND
+    local work_name=$1 input=$2 peer=$3 run name sink
+    names=()
+    add peer "$peer <'$input'"
+    add cat "cat '$work/$work_name.csv'"
+    for j in $jobs_list; do
+        add "j$j" "'$esnconv' --format csv --jobs $j <'$input'"
+    done
+    for ((run = 0; run < runs; ++run)); do
+        for sink in "${sinks[@]}"; do
+            for name in "${names[@]}"; do
+                times[$work_name.$sink.$name]+="$(seconds "${command[$name]} ${to[$sink]}") "
+                rm -f "$work/out"
+            done
+        done
+    done
+}
+median() {
+    tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END {
+        printf "%.4f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
-awk -v n="$lines" -v mo="$meid_ours" -v mp="$meid_python" -v eo="$esn_ours" -v ea="$esn_awk" \
-    -v ec="$esn_cat" '
-function rate(s) { return s > 0 ? n / s : 0 }
-function row(what, s) { printf "  %-34s %8.3f s %14.0f lines/s\n", what, s, rate(s) }
-BEGIN {
-    print "MEID to pseudo-ESN"
-    row("esnconv", mo)
-    row("python3-stdnum", mp)
-    printf "  ratio esnconv / python3-stdnum:  %.1f times the lines per second\n", mp / mo
-    print "ESN hex to decimal"
-    row("esnconv", eo)
-    row("awk", ea)
-    row("cat | cat", ec)
-    printf "  ratio esnconv / awk:             %.1f times the lines per second\n", ea / eo
-    printf "  ratio esnconv / cat:             %.1f times the time of cat\n", eo / (ec > 0 ? ec : 0.001)
-}'
+load() {
+    cut -d' ' -f1-3 /proc/loadavg
+}
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "Lines: $lines; CSV; median of $runs runs; $(nproc) cores ($cpu); file in" \
+    "$(df --output=fstype "$work" | tail -n 1 | tr -d ' ') ($work)"
+echo "Load average before: $(load)"
+measure meids "$work/meids" "'$python' '$work/meid_records.py'"
+measure esns "$work/esns" "awk -f '$work/esn_records.awk'"
+echo "Load average after:  $(load)"
+
+report() { # WORK TITLE PEER
+    local work_name=$1 title=$2 peer=$3 sink j peer_s cat_s ours
+    echo
+    echo "$title: $(stat -c %s "$work/$work_name.csv") bytes of records"
+    for sink in "${sinks[@]}"; do
+        peer_s=$(median "${times[$work_name.$sink.peer]}")
+        cat_s=$(median "${times[$work_name.$sink.cat]}")
+        echo "  to ${sink_name[$sink]}: $peer $peer_s s, cat of esnconv's output $cat_s s"
+        for j in $jobs_list; do
+            ours=$(median "${times[$work_name.$sink.j$j]}")
+            awk -v j="$j" -v o="$ours" -v p="$peer_s" -v c="$cat_s" -v n="$lines" -v who="$peer" '
+                BEGIN { printf "    -j %-3d %8.4f s %12.0f lines/s   ratio esnconv / %s: %6.1f   " \
+                        "× the time of cat: %5.2f\n", j, o, n / o, who, p / o, o / c }'
+        done
+    done
+}
+report meids "MEID records" python3-stdnum
+report esns "ESN records" awk

@@ -45,9 +45,9 @@ def wait(driver, script, timeout=20):
     WebDriverWait(driver, timeout, poll_frequency=0.005).until(lambda d: d.execute_script(script))
 
 
-def site_size(site, requested):
+def site_size(site, paths):
     sizes = {}
-    for path in sorted(set(requested)):
+    for path in sorted(set(paths)):
         name = path.lstrip("/") or "index.html"
         with open(os.path.join(site, name), "rb") as f:
             sizes[name] = len(gzip.compress(f.read(), compresslevel=9))
@@ -76,7 +76,8 @@ window.drawnAt = performance.now();
 
 def measure_start_up(driver, url, baseline_url, loads):
     """Cold loads of the form page and of the baseline page, one after the other (A B A B), so
-    that both see the same load of the machine: the times to their first drawing, in ms."""
+    that both see the same load of the machine: the times to their first drawing, in ms, and the
+    paths that the form page's last load asked for."""
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     times, baseline = [], []
@@ -85,12 +86,14 @@ def measure_start_up(driver, url, baseline_url, loads):
         driver.get(url)
         wait(driver, READY)
         times.append(driver.execute_script("return Module.webTest.formAt;"))
+        paths = ["/"] + driver.execute_script(
+            "return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname);")
         driver.get("about:blank")
         driver.get(baseline_url)
         wait(driver, "return window.drawnAt !== undefined;")
         baseline.append(driver.execute_script("return window.drawnAt;"))
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
-    return times, baseline
+    return times, baseline, paths
 
 
 def measure_keys(driver, url, keys):
@@ -145,14 +148,16 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as one_file, \
-            browser.serve(args.site) as (url, requested), \
+            browser.serve(args.site) as (url, _), \
             browser.serve(one_file) as (baseline_url, _):
         with open(os.path.join(one_file, "index.html"), "w", encoding="utf-8") as page:
             page.write(BASELINE_PAGE)
         driver = browser.start_chromium(profile)
         try:
-            times, baseline = measure_start_up(driver, url, baseline_url, args.loads)
-            sizes = site_size(args.sizes_of or args.site, requested)
+            times, baseline, paths = measure_start_up(driver, url, baseline_url, args.loads)
+            # The page's own files: not the rest of the site, which the service worker fetches
+            # once the page has loaded.
+            sizes = site_size(args.sizes_of or args.site, paths)
             latencies, next_frame = measure_keys(driver, url, args.keys)
             errors = browser.page_errors(driver)
         finally:
