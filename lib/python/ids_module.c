@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#define FREE_LIST_CAPACITY 64
+
 typedef struct module_state {
     PyTypeObject* record_type;
     PyTypeObject* esn_type;
@@ -18,6 +20,12 @@ typedef struct module_state {
     PyTypeObject* convert_all_type;
     PyObject* error;                  /* IdentifierError */
     PyObject* kinds[PV_KIND_EID + 1]; /* "ESN", ... as str, made once */
+    /* Records and views freed, kept for the next ones: a program converting a list makes and
+     * drops one of each for every identifier, and reusing them costs less than the allocator. */
+    void* free_records[FREE_LIST_CAPACITY];
+    int free_record_count;
+    void* free_views[FREE_LIST_CAPACITY];
+    int free_view_count;
 } module_state;
 
 /* What a Record keeps of the library's record: all but the input, which is the object given, and
@@ -51,6 +59,26 @@ typedef struct convert_all_object {
 
 static module_state* state_of_type(PyTypeObject* type) {
     return (module_state*)PyType_GetModuleState(type);
+}
+
+/* An object of type from a free list, or newly allocated; NULL with MemoryError set. */
+static PyObject* new_object(void** free_list, int* count, PyTypeObject* type, size_t size) {
+    if (*count > 0) {
+        PyObject* object = (PyObject*)free_list[--*count];
+        return PyObject_Init(object, type); /* takes a reference to the type, as PyObject_New */
+    }
+    PyObject* object = (PyObject*)PyObject_Malloc(size);
+    if (object == NULL)
+        return PyErr_NoMemory();
+    return PyObject_Init(object, type);
+}
+
+/* Frees an object's memory onto a free list when there is room. */
+static void free_object(void** free_list, int* count, void* object) {
+    if (*count < FREE_LIST_CAPACITY)
+        free_list[(*count)++] = object;
+    else
+        PyObject_Free(object);
 }
 
 static PyObject* text_of(const char* text) {
@@ -101,7 +129,8 @@ static PyObject* convert_one(module_state* state, PyObject* input) {
     pv_record converted;
     if (pv_convert(text, (size_t)length, &converted) != PV_OK)
         return new_error(state, input, converted.error);
-    record_object* record = PyObject_New(record_object, state->record_type);
+    record_object* record = (record_object*)new_object(
+        state->free_records, &state->free_record_count, state->record_type, sizeof(record_object));
     if (record == NULL)
         return NULL;
     Py_INCREF(input);
@@ -175,8 +204,9 @@ static void convert_all_dealloc(convert_all_object* self) {
 
 static void record_dealloc(record_object* self) {
     PyTypeObject* type = Py_TYPE(self);
+    module_state* state = state_of_type(type);
     Py_XDECREF(self->input);
-    PyObject_Free(self);
+    free_object(state->free_records, &state->free_record_count, self);
     Py_DECREF(type);
 }
 
@@ -214,7 +244,8 @@ static PyObject* record_member(record_object* self, void* closure) {
         Py_RETURN_NONE;
     module_state* state = state_of_type(Py_TYPE(self));
     PyTypeObject* type = *(PyTypeObject**)((char*)state + members[m].type);
-    view_object* view = PyObject_New(view_object, type);
+    view_object* view = (view_object*)new_object(state->free_views, &state->free_view_count, type,
+                                                 sizeof(view_object));
     if (view == NULL)
         return NULL;
     Py_INCREF(self);
@@ -225,8 +256,9 @@ static PyObject* record_member(record_object* self, void* closure) {
 
 static void view_dealloc(view_object* self) {
     PyTypeObject* type = Py_TYPE(self);
+    module_state* state = state_of_type(type);
     Py_XDECREF(self->owner);
-    PyObject_Free(self);
+    free_object(state->free_views, &state->free_view_count, self);
     Py_DECREF(type);
 }
 
@@ -503,6 +535,10 @@ static int module_clear(PyObject* module) {
     Py_CLEAR(state->error);
     for (size_t k = 0; k < sizeof state->kinds / sizeof state->kinds[0]; ++k)
         Py_CLEAR(state->kinds[k]);
+    while (state->free_record_count > 0)
+        PyObject_Free(state->free_records[--state->free_record_count]);
+    while (state->free_view_count > 0)
+        PyObject_Free(state->free_views[--state->free_view_count]);
     return 0;
 }
 

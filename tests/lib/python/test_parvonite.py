@@ -99,13 +99,18 @@ def test_what_is_not_an_identifier():
 def test_nothing_is_kept_of_the_inputs_once_the_results_are_gone():
     text = "".join(["A10000009296F2"])  # an object of its own, not a shared constant
     wrong = "".join(["zz"])
-    before = sys.getrefcount(text), sys.getrefcount(wrong)
+    # Records and views are reused once dropped: the types' counts must come back all the same.
+    view_type = type(parvonite.convert(text).pseudo_esn)
+    before = [sys.getrefcount(o) for o in (text, wrong, parvonite.Record, view_type)]
     for _ in range(1000):
         parvonite.convert(text).pseudo_esn.hex  # a view keeps its record, which keeps the input
         with pytest.raises(parvonite.IdentifierError):
             parvonite.convert(wrong)
         list(parvonite.convert_all([text, wrong]))
-    assert (sys.getrefcount(text), sys.getrefcount(wrong)) == before
+        # More alive at once than are kept for reuse.
+        kept = [parvonite.convert(text).pseudo_esn for _ in range(100)]
+        del kept
+    assert [sys.getrefcount(o) for o in (text, wrong, parvonite.Record, view_type)] == before
 
 
 def test_a_view_outlives_its_record():
