@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Checks licences, formatting and the JavaScript, builds the web site, the release and the
 # sanitizer builds and runs every test of them (the Debian packages with lintian, the metainfo,
-# the man pages and the completions among them); installs what a fresh Debian machine lacks first.
+# the man pages and the completions among them), then the source release by its own ./test.sh;
+# installs what a fresh Debian machine lacks first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -61,3 +62,11 @@ for preset in release sanitize; do
     fi
 done
 scripts/fuzz.sh
+# The source release as whoever unpacks it sees it, without a network: written from this
+# checkout's files, unpacked outside it and tested by its own ./test.sh, with npm taking the
+# pinned packages from the cache that the run above filled. An unpacked release has no .git, so
+# its own run does not test a release of itself.
+if [ -e .git ]; then
+    echo "=== source release, offline"
+    npm_config_offline=true scripts/release_check.sh
+fi
