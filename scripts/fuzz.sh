@@ -17,7 +17,7 @@ all_targets=(
     "fuzz_ids tests/esn/ids_corpus 64"
     "fuzz_library tests/esn/ids_corpus 300"
     "fuzz_records tests/esnconv/records_corpus 4096"
-    "fuzz_keys tests/console/key_corpus 256"
+    "fuzz_keys tests/console/terminal/key_corpus 256"
 )
 wanted=${PARVONITE_FUZZ_TARGETS:-}
 

@@ -4,10 +4,10 @@
 // X server, compared pixel for pixel with the headless console's picture of the same screen.
 
 #include "console/headless_console.hpp"
+#include "console/sdl/sdl_demo_screen.hpp"
 #include "console/sdl/sdl_keys.hpp"
 #include "console/sdl/sdl_window.hpp"
 #include "console/sdl/window_placement.hpp"
-#include "console/sdl_demo_screen.hpp"
 #include "console/sdl_x11_harness.hpp"
 #include "support/temp_dir.hpp"
 

@@ -3,8 +3,8 @@
 // Opens the window console, draws the demo screen and shows every key it gets; Esc or closing
 // the window ends it with the farewell on standard output. Run by the window tests.
 
+#include "console/sdl/sdl_demo_screen.hpp"
 #include "console/sdl/sdl_window.hpp"
-#include "console/sdl_demo_screen.hpp"
 
 #include <chrono>
 #include <iostream>

@@ -7,9 +7,9 @@
 // samples, a tone queued at an edge of a run sounds whole and in order, and once all is played
 // the device rests: the PCM stopped with nothing left to play, the stream corked.
 
+#include "console/alsa/kept_tones.hpp"
+#include "console/alsa/resting_device_fixture.hpp"
 #include "console/detail/square_wave.hpp"
-#include "console/kept_tones.hpp"
-#include "console/resting_device_fixture.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/sdl_demo_screen.hpp"
+#include "console/sdl/sdl_demo_screen.hpp"
 
 #include "app/form.hpp"
 

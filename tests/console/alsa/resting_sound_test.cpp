@@ -6,9 +6,9 @@
 // has played everything and starts again with the next tone, stop cuts a tone, and a device that
 // goes away leaves the queue's timing as it was, silently.
 
+#include "console/alsa/kept_tones.hpp"
+#include "console/alsa/resting_device_fixture.hpp"
 #include "console/detail/square_wave.hpp"
-#include "console/kept_tones.hpp"
-#include "console/resting_device_fixture.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
