@@ -3,7 +3,6 @@
 """The measurement behind bench/convert_page.sh."""
 
 import argparse
-import base64
 import os
 import statistics
 import sys
@@ -91,11 +90,7 @@ def phone_picture(driver, url, path):
                           SAMPLE)
     while " converted, " not in counts.text:
         time.sleep(0.02)
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
-        "format": "png", "captureBeyondViewport": True,
-        "clip": {"x": 0, "y": 0, "width": 360, "height": 1180, "scale": 1}})
-    with open(path, "wb") as file:
-        file.write(base64.b64decode(shot["data"]))
+    browser.save_top_of_page(driver, path, 360, 1180)
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     print(f"picture: {path}")
 

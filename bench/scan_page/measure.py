@@ -3,7 +3,6 @@
 """The measurement behind bench/scan_page.sh."""
 
 import argparse
-import base64
 import gzip
 import math
 import os
@@ -129,11 +128,7 @@ def phone_picture(driver, url, path):
     wait(lambda: len(driver.execute_script("return window.__scan.added;")) ==
          len(scan_test.IDENTIFIERS), "the camera's identifiers")
     time.sleep(0.3)  # a frame's marks drawn
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
-        "format": "png", "captureBeyondViewport": True,
-        "clip": {"x": 0, "y": 0, "width": 360, "height": 1100, "scale": 1}})
-    with open(path, "wb") as file:
-        file.write(base64.b64decode(shot["data"]))
+    browser.save_top_of_page(driver, path, 360, 1100)
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     print(f"picture: {path}")
 

@@ -40,7 +40,7 @@ def completions(name):
 
 def offered(shell, text, option):
     """Whether a completion script offers option: among the words bash's offers, in zsh's
-    specifications, by -l or -s in fish's."""
+    _arguments lines, by -l or -s in fish's."""
     if shell == "bash":
         return option in " ".join(re.findall(r"compgen -W '([^']*)'", text)).split()
     if shell == "fish":

@@ -5,6 +5,7 @@ it, with everything the page logs collected; the base of every browser test, wit
 its waits, and the main that runs a test program. Runs under Debian's /usr/bin/python3, whose
 Selenium drives Debian's chromium through chromium-driver."""
 
+import base64
 import contextlib
 import functools
 import http.server
@@ -163,6 +164,17 @@ WAIT_S = 30
 
 # A phone upright: 360 x 740 CSS pixels, 3 device pixels to the CSS pixel (BrowserTest.emulate).
 PHONE = {"width": 360, "height": 740, "deviceScaleFactor": 3, "mobile": True}
+
+
+def save_top_of_page(driver, path, width_px, height_px):
+    """Writes the top width_px x height_px CSS pixels of the page, beyond the window too, as a
+    PNG at one device pixel each (for the docs' pictures)."""
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": width_px, "height": height_px, "scale": 1}})
+    with open(path, "wb") as file:
+        file.write(base64.b64decode(shot["data"]))
+
 
 # The pages' states that tests wait for.
 IDENTIFIERS_READY = ("const c = document.getElementById('counts');"
