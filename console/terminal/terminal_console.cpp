@@ -320,6 +320,9 @@ bool TerminalConsole::start(std::string& error) {
         }
         glyphs_[static_cast<std::size_t>(code)] = static_cast<wchar_t>(ch);
     }
+    // Until it has once been suspended and resumed, the library writes out its output after every
+    // cursor move; suspended here, it resumes in the first update, which goes out in one piece.
+    endwin();
     redraw();
     return true;
 }
