@@ -69,6 +69,11 @@ const std::array<Rgb, 16>& palette() {
 }
 
 ScreenModel::ScreenModel() {
+    // Room for the larger mode at once, so that a change of mode reuses the memory that the
+    // first one has already touched.
+    pixels_.reserve(static_cast<std::size_t>(screen_width_px) *
+                    static_cast<std::size_t>(graphics_rows * cell_height_px));
+    cells_.reserve(static_cast<std::size_t>(graphics_rows * text_cols));
     reset(false);
 }
 
@@ -166,11 +171,14 @@ int ScreenModel::cell_background(Cell c) const {
     std::array<int, 16> counts{};
     const int x0 = (c.col - 1) * cell_width_px;
     const int y0 = (c.row - 1) * cell_height_px;
+    // Read along the framebuffer's rows: every backend that shows cells asks this of every cell
+    // it draws, so it is on the way to the first picture.
     for (int dy = 0; dy < cell_height_px; ++dy) {
         const unsigned bits = rows_of_glyph[static_cast<std::size_t>(dy)];
+        const std::uint8_t* line = &pixels_[static_cast<std::size_t>((y0 + dy) * width_px() + x0)];
         for (int dx = 0; dx < cell_width_px; ++dx) {
             if ((bits & (0x80U >> dx)) == 0) {
-                ++counts[pixel(Pixel{x0 + dx, y0 + dy})];
+                ++counts[line[dx] & 0x0FU];
             }
         }
     }
