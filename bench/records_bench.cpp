@@ -1,27 +1,39 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
-// One identifier's whole record as esnconv makes it: the text read, the identifier parsed, and its
-// record written in each format, into a buffer that is emptied as esnconv's blocks are.
-#include "esn/ids.hpp"
+// One identifier's whole record as esnconv makes it for a line in the middle of a file: the line
+// given to the converter that esnconv's threads run, which trims it, parses it and writes its
+// record in each format into a buffer that is emptied as esnconv's blocks are. The line numbers
+// count up from a million, as they do through a large file. The bare SHA-1 that an MEID's record
+// is measured against is timed in the same run.
+// SHA1_* are deprecated in OpenSSL 3 but what a caller would write; the baseline uses them.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
+#include "esnconv/converter.hpp"
 #include "esnconv/output.hpp"
 #include "esnconv/records.hpp"
 
 #include <benchmark/benchmark.h>
+#include <cstddef>
+#include <openssl/sha.h>
 #include <string_view>
 
 namespace {
 
 void record(benchmark::State& state, esnconv::Format format, std::string_view text) {
     esnconv::OutputBuffer out(std::size_t{1} << 16);
-    esnconv::RecordWriter writer(format, out);
-    writer.begin();
+    esnconv::OutputBuffer err(std::size_t{1} << 12);
+    esnconv::Converter converter(format, out, err);
+    converter.begin();
+    std::size_t line = 1'000'000;
     for (auto _ : state) {
         benchmark::DoNotOptimize(text);
-        const auto reading = esn::read_identifier(text);
-        writer.write(1, text, reading.value());
+        converter.convert(esnconv::Origin::line, line++, text);
         if (out.contents().size() > (std::size_t{1} << 15)) {
             out.clear();
         }
+    }
+    if (converter.failures() != 0) {
+        state.SkipWithError("the identifier did not convert");
     }
     benchmark::DoNotOptimize(out.contents().data());
 }
@@ -34,5 +46,21 @@ BENCHMARK_CAPTURE(record, meid_decimal_json, esnconv::Format::json, "27011317760
 BENCHMARK_CAPTURE(record, imei_json, esnconv::Format::json, "490154203237518");
 BENCHMARK_CAPTURE(record, esn_hex_json, esnconv::Format::json, "82BC614E");
 BENCHMARK_CAPTURE(record, esn_decimal_json, esnconv::Format::json, "13012345678");
+
+// What an MEID's record is measured against: libcrypto's SHA-1 of its 7 bytes, called the usual
+// way.
+void bare_sha1_of_7_bytes(benchmark::State& state) {
+    unsigned char bytes[7] = {0xA1, 0x00, 0x00, 0x00, 0x92, 0x96, 0xF2};
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bytes);
+        SHA_CTX context;
+        SHA1_Init(&context);
+        SHA1_Update(&context, bytes, sizeof bytes);
+        SHA1_Final(digest, &context);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+BENCHMARK(bare_sha1_of_7_bytes);
 
 } // namespace
