@@ -481,17 +481,8 @@ char Meid::decimal_check_digit() const {
 }
 
 Esn Meid::pseudo_esn() const {
-    // The bytes() in one 8-byte store, the eighth not hashed: built from smaller stores, the wider
-    // loads that copy them into the hash would wait for each of them.
-    const std::uint64_t shifted = value_ << 8;
-    const std::uint64_t most_significant_first =
-        detail::little_endian ? __builtin_bswap64(shifted) : shifted;
-    std::array<std::uint8_t, 8> data{};
-    std::memcpy(data.data(), &most_significant_first, data.size());
-    const std::array<std::uint8_t, 20> digest =
-        detail::sha1(std::span<const std::uint8_t>(data.data(), 7));
-    const std::uint32_t low = (std::uint32_t{digest[17]} << 16) | (std::uint32_t{digest[18]} << 8) |
-                              std::uint32_t{digest[19]};
+    // The 7 bytes, most significant first, in the top of a word.
+    const std::uint32_t low = detail::sha1_last_word(value_ << 8, 7) & layout::serial.max();
     return Esn(layout::manufacturer.put(pseudo_esn_manufacturer) | layout::serial.put(low));
 }
 

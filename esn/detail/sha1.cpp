@@ -8,6 +8,7 @@
 #include "esn/detail/sha1.hpp"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <openssl/sha.h>
 
@@ -53,12 +54,25 @@ void pad_short_block(std::span<const std::uint8_t> data, unsigned char* block) {
 #endif
 }
 
+// The state after hashing the one block, from SHA-1's initial values as SHA1_Init sets them. They
+// are written here in one 16-byte store and one 4-byte one, as the block function loads them,
+// which also spares the call.
+SHA_CTX hash_block(const unsigned char* block) {
+    SHA_CTX context;
+    constexpr std::uint32_t initial[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+                                          0xC3D2E1F0};
+    static_assert(offsetof(SHA_CTX, h0) == 0 && offsetof(SHA_CTX, h3) == 12 &&
+                  offsetof(SHA_CTX, h4) == 16);
+    std::memcpy(&context, initial, 16);
+    context.h4 = initial[4];
+    SHA1_Transform(&context, block);
+    return context;
+}
+
 std::array<std::uint8_t, 20> sha1_short(std::span<const std::uint8_t> data) {
     alignas(16) unsigned char block[SHA_CBLOCK];
     pad_short_block(data, block);
-    SHA_CTX context;
-    SHA1_Init(&context);
-    SHA1_Transform(&context, block);
+    const SHA_CTX context = hash_block(block);
     // Written a word at a time for the same reason: the caller's loads of single bytes then each
     // find the one store that holds them.
     const std::uint32_t words[5] = {context.h0, context.h1, context.h2, context.h3, context.h4};
@@ -72,6 +86,36 @@ std::array<std::uint8_t, 20> sha1_short(std::span<const std::uint8_t> data) {
 }
 
 } // namespace
+
+std::uint32_t sha1_last_word(std::uint64_t message, std::size_t size) {
+    // The block's first 16 bytes as two big-endian words: the message, then the 0x80 after it.
+    const std::uint64_t kept = size >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * size));
+    std::uint64_t first = message & kept;
+    std::uint64_t second = 0;
+    (size < 8 ? first : second) |= std::uint64_t{0x80} << (56 - 8 * (size % 8));
+    const std::uint64_t bits = std::uint64_t{size} * 8;
+    alignas(16) unsigned char block[SHA_CBLOCK];
+#if defined(__SSE2__)
+    // x86 is little-endian: each word's bytes swapped into memory order, in the block's own
+    // 16-byte stores, as in pad_short_block.
+    auto* vectors = reinterpret_cast<__m128i*>(block);
+    _mm_storeu_si128(vectors, _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(second)),
+                                             static_cast<long long>(__builtin_bswap64(first))));
+    _mm_storeu_si128(vectors + 1, _mm_setzero_si128());
+    _mm_storeu_si128(vectors + 2, _mm_setzero_si128());
+    _mm_storeu_si128(vectors + 3,
+                     _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(bits)), 0));
+#else
+    std::memset(block, 0, SHA_CBLOCK);
+    for (int i = 0; i < 8; ++i) {
+        block[i] = static_cast<unsigned char>(first >> (56 - 8 * i));
+        block[8 + i] = static_cast<unsigned char>(second >> (56 - 8 * i));
+        block[SHA_CBLOCK - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+#endif
+    // The digest's last 4 bytes are the last word of the state, most significant first.
+    return hash_block(block).h4;
+}
 
 std::array<std::uint8_t, 20> sha1(std::span<const std::uint8_t> data) {
     static_assert(SHA_DIGEST_LENGTH == 20);

@@ -19,4 +19,14 @@ std::array<std::uint8_t, 20> sha1(std::span<const std::uint8_t> data) {
     return digest;
 }
 
+std::uint32_t sha1_last_word(std::uint64_t message, std::size_t size) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(message >> (56 - 8 * i));
+    }
+    const std::array<std::uint8_t, 20> digest = sha1(std::span(bytes.data(), size));
+    return (std::uint32_t{digest[16]} << 24) | (std::uint32_t{digest[17]} << 16) |
+           (std::uint32_t{digest[18]} << 8) | digest[19];
+}
+
 } // namespace esn::detail

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The digest of short messages, padded here into one block in two words, and of longer ones,
-// through the streaming calls: each side of every limit.
+// through the streaming calls: each side of every limit; and the last word alone of a message in a
+// word, against the whole digest.
 #include "esn/detail/sha1.hpp"
 
 #include <cstdint>
@@ -42,6 +43,26 @@ TEST(Sha1, DigestsOnBothSidesOfTheOneBlockLimit) {
         const std::vector<std::uint8_t> bytes(c.message.begin(), c.message.end());
         EXPECT_EQ(hex(esn::detail::sha1(bytes)), c.digest) << "length " << c.message.size();
     }
+}
+
+TEST(Sha1, LastWordOfAMessageInAWordIsTheDigestsLastFourBytes) {
+    // Bits past the message's bytes must not count: they are all set here.
+    const std::uint64_t message = 0xA1000000'9296F2FF;
+    for (std::size_t size = 0; size <= 8; ++size) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(message >> (56 - 8 * i)));
+        }
+        const std::array<std::uint8_t, 20> digest = esn::detail::sha1(bytes);
+        const std::uint32_t last = (std::uint32_t{digest[16]} << 24) |
+                                   (std::uint32_t{digest[17]} << 16) |
+                                   (std::uint32_t{digest[18]} << 8) | digest[19];
+        const std::uint64_t padded =
+            size == 8 ? message : message | (~std::uint64_t{0} >> (8 * size));
+        EXPECT_EQ(esn::detail::sha1_last_word(padded, size), last) << "size " << size;
+    }
+    // The pseudo-ESN's 7 bytes, against the digest above.
+    EXPECT_EQ(esn::detail::sha1_last_word(0xA10000009296F200, 7), 0x5c75b7edU);
 }
 
 } // namespace

@@ -398,8 +398,9 @@ TEST(RecordWriter, WritesEveryLineNumber) {
     for (const std::size_t line :
          {std::size_t{9}, std::size_t{10}, std::size_t{99999}, std::size_t{7},
           std::size_t{99999999}, std::size_t{100000000}, std::size_t{100000001},
-          std::size_t{18446744073709551614U}, std::size_t{18446744073709551615U}, std::size_t{0},
-          std::size_t{1}}) {
+          std::size_t{123456789012}, std::size_t{9999999999999999}, std::size_t{10000000000000000},
+          std::size_t{10000000000000001}, std::size_t{18446744073709551614U},
+          std::size_t{18446744073709551615U}, std::size_t{0}, std::size_t{1}}) {
         lines.push_back(line);
     }
     const esn::Reading id{esn::Esn(0x82BC614E)};

@@ -216,12 +216,11 @@ char* put_code(char* at, std::uint32_t code) {
     return at;
 }
 
-// The AMPS form is the decimal form with a slash after the manufacturer code.
-char* put_amps_from_decimal(char* at, const char* decimal) {
-    std::memcpy(at, decimal, 3);
-    at[3] = '/';
-    std::memcpy(at + 4, decimal + 3, 8);
-    return at + esn::Esn::amps_width;
+// A pseudo-ESN rebuilt with its manufacturer code as a constant: its code's digits become
+// literals, and where the record goes on after them no longer waits for the hash.
+esn::Esn with_known_code(esn::Esn pseudo_esn) {
+    return esn::Esn(esn::layout::manufacturer.put(esn::pseudo_esn_manufacturer) |
+                    esn::layout::serial.put(pseudo_esn.serial()));
 }
 
 // Printable ASCII but the quote and the backslash: every format takes it as it is. Eight bytes at
@@ -297,26 +296,27 @@ constexpr Label manufacturer_label = text_label("", "manufacturer code");
 constexpr Label meid_hex_label = text_label("", "hex");
 constexpr Label meid_decimal_label = text_label("", "decimal");
 
-char* text_esn(char* at, esn::Esn esn, const EsnLabels& labels) {
+// The decimal and AMPS forms are both written from the digits in registers (inlined, the compiler
+// formats them once): copied from the one to the other, the wide loads of the copy would wait for
+// the narrow stores of the digits.
+[[gnu::always_inline]] inline char* text_esn(char* at, esn::Esn esn, const EsnLabels& labels) {
     at = esn.put_hex(put(at, labels.hex));
     *at++ = '\n';
     at = put(at, labels.decimal);
-    const char* decimal = at;
     at = esn.put_decimal(at);
     *at++ = '\n';
-    at = put_amps_from_decimal(put(at, labels.amps), decimal);
+    at = esn.put_amps(put(at, labels.amps));
     *at++ = '\n';
     at = esn.put_tacs(put(at, labels.tacs));
     *at++ = '\n';
     return at;
 }
 
-char* json_esn(char* at, esn::Esn esn, bool with_manufacturer) {
+[[gnu::always_inline]] inline char* json_esn(char* at, esn::Esn esn, bool with_manufacturer) {
     at = esn.put_hex(put(at, "{\"hex\":\""));
     at = put(at, "\",\"decimal\":\"");
-    const char* decimal = at;
     at = esn.put_decimal(at);
-    at = put_amps_from_decimal(put(at, "\",\"amps\":\""), decimal);
+    at = esn.put_amps(put(at, "\",\"amps\":\""));
     at = esn.put_tacs(put(at, "\",\"tacs\":\""));
     *at++ = '"';
     if (with_manufacturer) {
@@ -331,32 +331,36 @@ char* json_esn(char* at, esn::Esn esn, bool with_manufacturer) {
 
 } // namespace
 
-bool RecordWriter::count_up_line(char* at) {
-    for (std::size_t i = line_size_; i-- > 0;) {
-        if (line_digits_[i] != '9') {
-            at[i] = ++line_digits_[i];
-            return true;
-        }
-        line_digits_[i] = '0';
-        at[i] = '0';
-    }
-    return false; // all nines: the number gets one digit more
+namespace {
+
+// Up to 8 digits of a number below 10^8, without leading zeros (but a 0 alone): formatted all 8 in
+// one word, the zeros before the first digit shifted out, and stored whole (the room is reserved,
+// and what lies past the number is written over next).
+char* put_short_number(char* at, std::uint32_t value) {
+    const std::uint64_t digits = esn::detail::decimal_bytes(value);
+    // The most significant digit is in the low byte: the leading zeros are the low zero bytes.
+    const int zeros = digits == 0 ? 7 : __builtin_ctzll(digits) / 8;
+    const std::uint64_t text = (digits + 0x3030303030303030) >> (8 * zeros);
+    std::memcpy(at, &text, 8);
+    return at + 8 - zeros;
 }
 
+} // namespace
+
 char* RecordWriter::put_line(char* at, std::size_t line) {
-    // The digits of the line before are copied whole, a copy of fixed size (the room is reserved,
-    // and what lies past the number is written over next), and then counted up in both places:
-    // copied after the count, the wide loads would wait for the narrow stores of the count.
-    std::memcpy(at, line_digits_.data(), line_digits_.size());
-    const bool next = line_size_ > 0 && line == line_ + 1 && line != 0;
-    if (!next || !count_up_line(at)) {
-        const auto end =
-            std::to_chars(line_digits_.data(), line_digits_.data() + line_digits_.size(), line).ptr;
-        line_size_ = static_cast<std::size_t>(end - line_digits_.data());
-        std::memcpy(at, line_digits_.data(), line_digits_.size());
+    // Formatted from the number alone, a few multiplications for up to 16 digits: nothing is
+    // carried in memory from one record to the next for the next to wait on.
+    constexpr std::uint64_t eight_digits = 100000000;
+    if constexpr (esn::detail::little_endian) {
+        if (line < eight_digits) {
+            return put_short_number(at, static_cast<std::uint32_t>(line));
+        }
+        if (line < eight_digits * eight_digits) {
+            at = put_short_number(at, static_cast<std::uint32_t>(line / eight_digits));
+            return esn::detail::put_decimal<8>(at, static_cast<std::uint32_t>(line % eight_digits));
+        }
     }
-    line_ = line;
-    return at + line_size_;
+    return std::to_chars(at, at + 20, line).ptr;
 }
 
 namespace {
@@ -455,7 +459,7 @@ char* text_imei(char* at, esn::Meid meid, const esn::Reading& reading) {
 }
 
 // The text record's lines of an MEID, and of the IMEI it is.
-char* text_meid(char* at, esn::Meid meid, const esn::Reading& reading) {
+char* text_meid(char* at, esn::Meid meid, esn::Esn pseudo_esn, const esn::Reading& reading) {
     const bool imei_given = reading.given != esn::Given::meid;
     at = meid.put_hex(put(at, imei_given ? meid_hex_given_label : meid_hex_label));
     at = put(at, ", check digit ");
@@ -465,7 +469,7 @@ char* text_meid(char* at, esn::Meid meid, const esn::Reading& reading) {
     at = put(at, ", check digit ");
     *at++ = meid.decimal_check_digit();
     *at++ = '\n';
-    at = text_esn(at, meid.pseudo_esn(), pseudo_esn_labels);
+    at = text_esn(at, pseudo_esn, pseudo_esn_labels);
     if (meid.is_imei()) {
         at = text_imei(at, meid, reading);
     }
@@ -473,14 +477,14 @@ char* text_meid(char* at, esn::Meid meid, const esn::Reading& reading) {
 }
 
 // The JSON record's members of an MEID, and of the IMEI it is.
-char* json_meid(char* at, esn::Meid meid, const esn::Reading& reading) {
+char* json_meid(char* at, esn::Meid meid, esn::Esn pseudo_esn, const esn::Reading& reading) {
     at = meid.put_hex(put(at, ",\"meid\":{\"hex\":\""));
     at = put(at, "\",\"hex_check_digit\":\"");
     *at++ = meid.hex_check_digit();
     at = meid.put_decimal(put(at, "\",\"decimal\":\""));
     at = put(at, "\",\"decimal_check_digit\":\"");
     *at++ = meid.decimal_check_digit();
-    at = json_esn(put(at, "\"},\"pseudo_esn\":"), meid.pseudo_esn(), false);
+    at = json_esn(put(at, "\"},\"pseudo_esn\":"), pseudo_esn, false);
     if (meid.is_imei()) {
         at = put(at, ",\"imei\":{\"number\":\"");
         const char* imei = at;
@@ -524,15 +528,14 @@ struct Cells {
 };
 
 template <bool Tsv>
-char* delimited_esn(char* at, esn::Esn esn) {
+[[gnu::always_inline]] inline char* delimited_esn(char* at, esn::Esn esn) {
     using C = Cells<Tsv>;
     at = put(at, C::open);
     at = esn.put_hex(at);
     at = put(at, C::between);
-    const char* decimal = at;
     at = esn.put_decimal(at);
     at = put(at, C::between);
-    at = put_amps_from_decimal(at, decimal);
+    at = esn.put_amps(at);
     at = put(at, C::between);
     at = esn.put_tacs(at);
     at = put(at, C::close);
@@ -602,9 +605,9 @@ char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, boo
 
 // Inlined: the calls, on every record, cost more than the work of a short one.
 template <bool Tsv>
-[[gnu::always_inline]] inline char* RecordWriter::put_delimited(char* at, std::size_t line,
-                                                                std::string_view input,
-                                                                const esn::Reading& reading) {
+[[gnu::always_inline]] inline char*
+RecordWriter::put_delimited(char* at, std::size_t line, std::string_view input,
+                            const esn::Reading& reading, esn::Esn pseudo_esn) {
     using C = Cells<Tsv>;
     const esn::Esn* esn = std::get_if<esn::Esn>(&reading.id);
     const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
@@ -631,7 +634,7 @@ template <bool Tsv>
         // Nothing but the EID's own cell, after the source.
         return put_row_end(C::template empty<15>(at), eid);
     }
-    at = delimited_esn<Tsv>(at, meid->pseudo_esn());
+    at = delimited_esn<Tsv>(at, pseudo_esn);
     *at++ = C::separator;
     at = put(at, C::open);
     at = put(meid->put_hex(at), C::between);
@@ -668,6 +671,8 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
     const esn::Meid* meid = std::get_if<esn::Meid>(&reading.id);
     const esn::Eid* eid = std::get_if<esn::Eid>(&reading.id);
     char* at = out_.reserve(record_room);
+    // The hash first, so that the rest of the record is written while it is worked out.
+    const esn::Esn pseudo_esn = meid != nullptr ? with_known_code(meid->pseudo_esn()) : esn::Esn();
     switch (format_) {
     case Format::text: {
         if (!first_) {
@@ -692,14 +697,14 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
             at = put(esn::detail::put_decimal<2>(at, eid->check_digits()), "\n");
             break;
         }
-        at = text_meid(at, *meid, reading);
+        at = text_meid(at, *meid, pseudo_esn, reading);
         break;
     }
     case Format::csv:
-        at = put_delimited<false>(at, line, input, reading);
+        at = put_delimited<false>(at, line, input, reading, pseudo_esn);
         break;
     case Format::tsv:
-        at = put_delimited<true>(at, line, input, reading);
+        at = put_delimited<true>(at, line, input, reading, pseudo_esn);
         break;
     case Format::json:
         at = put_line(put(at, "{\"line\":"), line);
@@ -717,7 +722,7 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
             at = put(at, "\",\"check_digits\":\"");
             at = put(esn::detail::put_decimal<2>(at, eid->check_digits()), "\"}");
         } else {
-            at = json_meid(at, *meid, reading);
+            at = json_meid(at, *meid, pseudo_esn, reading);
         }
         at = put(at, "}\n");
         break;

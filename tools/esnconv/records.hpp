@@ -57,7 +57,7 @@ class RecordWriter {
     char* put_input(char* at, std::string_view input, bool quoted, bool spreadsheet, Escape escape);
     template <bool Tsv>
     char* put_delimited(char* at, std::size_t line, std::string_view input,
-                        const esn::Reading& reading);
+                        const esn::Reading& reading, esn::Esn pseudo_esn);
     // The cell of the source, that of the EID (empty without one) and the line end, after the
     // cells before them; returns where the record goes on.
     char* put_row_end(char* at, const esn::Eid* eid = nullptr) {
@@ -77,19 +77,12 @@ class RecordWriter {
     char* put_source_line(char* at, std::size_t line);
 
     // The line number in decimal at `at`; returns its end.
-    char* put_line(char* at, std::size_t line);
-    // Counts up the digits, and their copy at `at`, by one; false when they are all nines.
-    bool count_up_line(char* at);
+    static char* put_line(char* at, std::size_t line);
 
     Format format_;
     OutputBuffer& out_;
     std::string_view source_;
     bool first_ = true;
-    // The decimal text of the line number last written: consecutive lines, the usual case, only
-    // count up its last digits instead of dividing it again.
-    std::array<char, 20> line_digits_{};
-    std::size_t line_size_ = 0;
-    std::size_t line_ = 0;
 };
 
 } // namespace esnconv
