@@ -6,13 +6,15 @@
 #include "esnconv/line_reader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <poll.h>
-#include <semaphore>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -50,8 +52,7 @@ struct Block {
     OutputBuffer err{block_errors};
     bool all_converted = true;
     std::string_view source; // of the input the lines come from, as Converter::set_source
-    std::binary_semaphore done{0};
-    bool converted_here = false; // by the reading thread, which need not wait for done
+    bool converted = false;  // and not yet written
 };
 
 void convert_block(Format format, Block& block, std::size_t line_capacity) {
@@ -65,14 +66,15 @@ void convert_block(Format format, Block& block, std::size_t line_capacity) {
     block.all_converted = converter.all_converted();
 }
 
-// The blocks handed to the threads, taken in input order.
-struct Queue {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::size_t submitted = 0;
-    std::size_t taken = 0;
-    bool stopping = false;
-};
+// How long a thread that has no block looks for one before it sleeps: a few blocks' reading.
+constexpr std::chrono::microseconds spin_time{100};
+
+// A moment's rest in a loop that waits for another thread.
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // Whether a read would return at once.
 bool input_ready(int fd) {
@@ -92,6 +94,12 @@ std::size_t after_last_line_end(const char* text, std::size_t size) {
 
 } // namespace
 
+// The reading thread fills blocks and hands them over; the threads take them in input order, and
+// the one that finishes the oldest block not yet written writes it and every finished one after
+// it, so that no thread waits for another to write. A thread that finds no block looks for one a
+// while and then sleeps; a sleeper is woken only when more blocks wait than threads look for
+// them, mostly by a thread that has just taken one, so that the reading thread seldom pays for a
+// wake-up.
 struct ParallelConversion::Pool {
     Pool(Format format, unsigned threads, std::size_t line_capacity, bool small_inputs_inline)
         : format(format), line_capacity(line_capacity), small_inputs_inline(small_inputs_inline),
@@ -108,37 +116,182 @@ struct ParallelConversion::Pool {
     Pool& operator=(const Pool&) = delete;
     ~Pool() { stop_workers(); }
 
+    // Each thread starts the next before it takes a block: the first block waits for one thread
+    // to be made, not for all of them, and the reading thread makes only one.
     void start_workers() {
         if (!workers.empty()) {
             return;
         }
-        for (unsigned i = 0; i < threads; ++i) {
-            workers.emplace_back([this] {
-                while (true) {
-                    std::size_t index = 0;
-                    {
-                        std::unique_lock lock(queue.mutex);
-                        queue.ready.wait(
-                            lock, [&] { return queue.stopping || queue.taken < queue.submitted; });
-                        if (queue.stopping) {
-                            return;
-                        }
-                        index = queue.taken++;
-                    }
-                    Block& block = blocks[slot_of[index % blocks.size()]];
-                    convert_block(format, block, line_capacity);
-                    block.done.release();
-                }
-            });
+        workers.resize(threads);
+        workers[0] = std::jthread([this] { start_worker(0); });
+    }
+    void start_worker(std::size_t i) {
+        if (i + 1 < workers.size()) {
+            workers[i + 1] = std::jthread([this, i] { start_worker(i + 1); });
         }
+        work();
     }
     void stop_workers() {
         {
-            const std::lock_guard lock(queue.mutex);
-            queue.stopping = true;
+            const std::lock_guard lock(mutex);
+            stopping = true;
         }
-        queue.ready.notify_all();
-        workers.clear(); // joins
+        work_ready.notify_all();
+        // In order: a thread is joined only after the one before, which made it.
+        for (std::jthread& worker : workers) {
+            if (worker.joinable()) {
+                worker.join();
+            }
+        }
+        workers.clear();
+    }
+
+    void work() {
+        while (true) {
+            std::size_t index = 0;
+            if (!claim(index)) {
+                if (!spin_for_block() && !sleep_for_block()) {
+                    return;
+                }
+                continue;
+            }
+            // More blocks wait than threads look for one: another sleeper is woken by this
+            // thread, not by the reading one, which has no time to spare.
+            wake_if_behind();
+            Block& block = blocks[slot_of[index % blocks.size()]];
+            convert_block(format, block, line_capacity);
+            std::unique_lock lock(mutex);
+            block.converted = true;
+            write_converted(lock);
+        }
+    }
+
+    // Takes the next block handed over, if any, without the lock.
+    bool claim(std::size_t& index) {
+        index = taken.load();
+        while (index < published.load()) {
+            if (taken.compare_exchange_weak(index, index + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Looks for a block a little without sleeping: the reading thread hands them over faster
+    // than a thread converts one, so the wait is mostly short, and waking a sleeper costs the
+    // reading thread as much as reading a block. Whether one is there.
+    bool spin_for_block() {
+        ++spinning;
+        const auto until = std::chrono::steady_clock::now() + spin_time;
+        bool found = false;
+        for (unsigned i = 1;; ++i) {
+            if (taken.load(std::memory_order_relaxed) < published.load(std::memory_order_relaxed)) {
+                found = true;
+                break;
+            }
+            pause();
+            if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+                break;
+            }
+        }
+        --spinning;
+        return found;
+    }
+
+    // Sleeps until a block is handed over; false when the threads are to stop.
+    bool sleep_for_block() {
+        std::unique_lock lock(mutex);
+        // Counted before looking, so that the reading thread, which hands over first and counts
+        // the sleepers after, either sees this one or has its block seen.
+        ++sleeping;
+        work_ready.wait(lock, [&] { return stopping || taken.load() < published.load(); });
+        --sleeping;
+        return !stopping;
+    }
+
+    void wake_if_behind() {
+        if (sleeping.load() > 0 && published.load() - taken.load() > spinning.load()) {
+            // Under the lock, so that a thread about to sleep is either asleep or sees the block.
+            { const std::lock_guard lock(mutex); }
+            work_ready.notify_one();
+        }
+    }
+
+    // Hands over the block just filled, whose slot_of entry is set.
+    void submit(std::size_t count) {
+        published.store(count);
+        wake_if_behind();
+    }
+
+    // Writes the oldest blocks while they are converted, unless another thread does already.
+    void write_converted(std::unique_lock<std::mutex>& lock) {
+        if (writing) {
+            return;
+        }
+        writing = true;
+        while (finished < published.load()) {
+            const std::size_t slot = slot_of[finished % blocks.size()];
+            Block& block = blocks[slot];
+            if (!block.converted) {
+                break;
+            }
+            lock.unlock();
+            const std::size_t held = write_block(block);
+            lock.lock();
+            block.converted = false;
+            free_block(slot, held);
+            ++finished;
+            if (reader_waiting && published.load() - finished <= reader_target) {
+                reader_woken.notify_one();
+            }
+        }
+        writing = false;
+    }
+
+    // Writes a block's records and messages to the input's output, and makes the block ready for
+    // reuse; what the block held. Called by one thread at a time, in input order.
+    std::size_t write_block(Block& block) {
+        std::string_view records = block.out.contents();
+        if (!records.empty()) {
+            if (format == Format::text && !written) {
+                records.remove_prefix(1);
+            }
+            out->write_block(records);
+            written = true;
+        }
+        if (!block.err.contents().empty()) {
+            out->flush(); // records before a message reach a shared terminal first
+            err->append(block.err.contents());
+            err->flush();
+        }
+        all_converted = all_converted && block.all_converted;
+        // A long line's block had no other beside it, so its size does not limit the others.
+        const std::size_t held = block.size <= 2 * block_input
+                                     ? block.out.contents().size() + block.err.contents().size()
+                                     : 0;
+        // What grew for long lines is given back.
+        block.out.clear_and_shrink(block_output);
+        block.err.clear_and_shrink(block_errors);
+        if (block.room > block_input) {
+            block.input = uninitialised_chars(block_input);
+            block.room = block_input;
+        }
+        return held;
+    }
+
+    // Under the lock.
+    void free_block(std::size_t slot, std::size_t held) {
+        free_blocks.push_back(slot);
+        largest_block = std::max(largest_block, held);
+    }
+
+    // The reading thread waits until at most target blocks are in flight.
+    void wait_for_room(std::size_t target) {
+        std::unique_lock lock(mutex);
+        reader_target = target;
+        reader_waiting = true;
+        reader_woken.wait(lock, [&] { return published.load() - finished <= target; });
+        reader_waiting = false;
     }
 
     const Format format;
@@ -146,15 +299,37 @@ struct ParallelConversion::Pool {
     const bool small_inputs_inline;
     std::vector<Block> blocks;
     const unsigned threads;
+
+    std::mutex mutex; // guards what follows, but for what the comments say
+    std::condition_variable work_ready;
+    std::condition_variable reader_woken;
     // The block of each one in flight, by its number modulo the blocks: a block written is taken
     // again first, so that when fewer are in flight than there are, the others are never
     // touched and hold no memory.
     std::vector<std::size_t> slot_of;
     std::vector<std::size_t> free_blocks;
-    // Blocks handed out and blocks written, in order, over all inputs so far.
+    // Blocks filled (the reading thread's own), handed over, taken by a thread (these two
+    // without the lock), and written, in order, over all inputs so far.
     std::size_t submitted = 0;
+    std::atomic<std::size_t> published{0};
+    std::atomic<std::size_t> taken{0};
     std::size_t finished = 0;
-    Queue queue;
+    std::atomic<std::size_t> sleeping{0}; // threads waiting for a block
+    std::atomic<std::size_t> spinning{0}; // threads looking for one without sleeping
+    bool writing = false;                 // a thread is writing blocks
+    bool reader_waiting = false;
+    std::size_t reader_target = 0; // the reading thread is woken when this many are in flight
+    bool stopping = false;
+    // Records and messages of the largest block of short lines written in this input, or 0.
+    std::size_t largest_block = 0;
+
+    // The input's output, set before its first block is handed over; then its own only by the
+    // thread that writes, and the caller's again once every block is written.
+    OutputBuffer* out = nullptr;
+    OutputBuffer* err = nullptr;
+    bool written = false; // text records are separated by a blank line
+    bool all_converted = true;
+
     std::vector<std::jthread> workers;
 };
 
@@ -181,61 +356,17 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
                                            OutputBuffer& err, bool records_before,
                                            std::string_view source) {
     Pool& pool = *pool_;
-    const Format format = pool.format;
-    const std::size_t line_capacity = pool.line_capacity;
     std::vector<Block>& blocks = pool.blocks;
-    std::vector<std::size_t>& slot_of = pool.slot_of;
-    std::vector<std::size_t>& free_blocks = pool.free_blocks;
-    Queue& queue = pool.queue;
-    std::size_t& submitted = pool.submitted;
-    std::size_t& finished = pool.finished;
-    const std::size_t first_of_input = submitted;
+    // Every block of inputs before is written: the output state is this thread's until the first
+    // block is handed over.
+    pool.out = &out;
+    pool.err = &err;
+    pool.written = records_before;
+    pool.all_converted = true;
+    pool.largest_block = 0;
+    bool first_block = true;
 
     ParallelResult result;
-    bool written = records_before;                 // text records are separated by a blank line
-    std::size_t largest_block = first_block_guess; // records and messages of one block
-    const auto write_oldest = [&] {
-        const std::size_t slot = slot_of[finished++ % blocks.size()];
-        Block& block = blocks[slot];
-        if (block.converted_here) {
-            block.converted_here = false;
-        } else {
-            block.done.acquire();
-        }
-        std::string_view records = block.out.contents();
-        if (!records.empty()) {
-            if (format == Format::text && !written) {
-                records.remove_prefix(1);
-            }
-            out.write_block(records);
-            written = true;
-        }
-        if (!block.err.contents().empty()) {
-            out.flush(); // records before a message reach a shared terminal first
-            err.append(block.err.contents());
-            err.flush();
-        }
-        result.all_converted = result.all_converted && block.all_converted;
-        if (block.size <= 2 * block_input) { // a long line's block had no other beside it
-            largest_block =
-                std::max(largest_block, block.out.contents().size() + block.err.contents().size());
-        }
-        // What grew for long lines is given back.
-        block.out.clear_and_shrink(block_output);
-        block.err.clear_and_shrink(block_errors);
-        if (block.room > block_input) {
-            block.input = uninitialised_chars(block_input);
-            block.room = block_input;
-        }
-        free_blocks.push_back(slot);
-    };
-    const auto write_blocks = [&] {
-        while (finished < submitted) {
-            write_oldest();
-        }
-        out.flush();
-    };
-
     // A regular file never keeps a read waiting: asking whether it would costs a system call on
     // every block.
     const auto ready = [&] { return regular_file || input_ready(in_fd); };
@@ -247,7 +378,8 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
     bool after_cr = false; // the lines so far ended in "\r"
 
     // Fills a block with whole lines, reading as far as the input allows without waiting but
-    // waiting for at least one line; false when the input has no more.
+    // waiting for at least one line; false when the input has no more. What is converted meanwhile
+    // is written by the threads, so a reader waiting for input has its records.
     const auto fill = [&](Block& block) {
         // Room for what is carried over and a read of a whole block after it.
         const auto grow = [&](std::size_t room, std::size_t kept) {
@@ -266,9 +398,6 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
         while (!eof) {
             if (line_start > 0 && (size >= block_input || !ready())) {
                 break;
-            }
-            if (line_start == 0 && !ready()) {
-                write_blocks(); // about to wait for input: what is converted goes out first
             }
             if (size == block.room) {
                 grow(2 * block.room, size);
@@ -307,8 +436,8 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
             size += fresh_size;
             // A line longer than the capacity keeps one character more than that, so that it is
             // converted as too long, and the rest up to its end is dropped.
-            if (size - line_start > line_capacity + 1) {
-                size = line_start + line_capacity + 1;
+            if (size - line_start > pool.line_capacity + 1) {
+                size = line_start + pool.line_capacity + 1;
                 skipping = true;
             }
         }
@@ -331,47 +460,51 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
     };
 
     while (true) {
-        const std::size_t in_flight =
-            std::clamp(held_budget / largest_block, std::size_t{2}, blocks.size());
-        while (submitted - finished >= in_flight) {
-            write_oldest();
+        std::size_t slot = 0;
+        {
+            std::unique_lock lock(pool.mutex);
+            const std::size_t in_flight = std::clamp(
+                held_budget / (pool.largest_block > 0 ? pool.largest_block : first_block_guess),
+                std::size_t{2}, blocks.size());
+            if (pool.submitted - pool.finished >= in_flight) {
+                // Woken when half are written, not for every block.
+                lock.unlock();
+                pool.wait_for_room(in_flight - std::max<std::size_t>(1, in_flight / 4));
+                lock.lock();
+            }
+            slot = pool.free_blocks.back();
+            pool.free_blocks.pop_back();
+            pool.slot_of[pool.submitted % blocks.size()] = slot;
         }
-        const std::size_t slot = free_blocks.back();
-        free_blocks.pop_back();
-        slot_of[submitted % blocks.size()] = slot;
         Block& block = blocks[slot];
         if (!fill(block)) {
-            free_blocks.push_back(slot);
+            const std::lock_guard lock(pool.mutex);
+            pool.free_blocks.push_back(slot);
             break;
         }
         if (block.size > 2 * block_input) {
             // A long line (a block is the carry, less than a block, and a block's worth):
             // converted with no other block in flight, so that the records held stay within the
             // budget whatever the lines.
-            write_blocks();
+            pool.wait_for_room(0);
         }
         block.source = source;
-        if (pool.small_inputs_inline && eof && submitted == first_of_input) {
-            // The whole input in one block: converted here, without waking a thread. No block
-            // is in flight, so the threads skip it.
-            convert_block(format, block, line_capacity);
-            block.converted_here = true;
-            const std::lock_guard lock(queue.mutex);
-            ++submitted;
-            queue.submitted = submitted;
-            queue.taken = submitted;
-            continue;
+        if (pool.small_inputs_inline && eof && first_block) {
+            // The whole input in one block: converted and written here, without waking a thread.
+            convert_block(pool.format, block, pool.line_capacity);
+            const std::size_t held = pool.write_block(block);
+            const std::lock_guard lock(pool.mutex);
+            pool.free_block(slot, held);
+            break;
         }
+        first_block = false;
         pool.start_workers();
-        {
-            const std::lock_guard lock(queue.mutex);
-            ++submitted;
-            queue.submitted = submitted;
-        }
-        queue.ready.notify_one();
+        pool.submit(++pool.submitted);
     }
-    write_blocks();
-    result.wrote_records = written;
+    pool.wait_for_room(0);
+    out.flush();
+    result.all_converted = pool.all_converted;
+    result.wrote_records = pool.written;
     return result;
 }
 
