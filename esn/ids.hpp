@@ -221,6 +221,49 @@ char* put_hex(char* at, std::uint64_t value) {
     return at + Digits;
 }
 
+// The Luhn scheme, the one definition of both check digits. Its sum over up to 16 digits of base
+// 10 or 16, four bits each, the last in the lowest bits: the digit next to the check digit is
+// doubled, and every second one from there, which is the low digit of each byte. Every record
+// needs it, so the digits are summed a byte lane at a time instead of one by one.
+inline constexpr unsigned byte_sum(std::uint64_t bytes) { // when the sum is below 256
+    return static_cast<unsigned>((bytes * 0x0101010101010101) >> 56);
+}
+template <unsigned Base>
+constexpr unsigned luhn_sum(std::uint64_t digits) {
+    constexpr std::uint64_t low_digits = 0x0F0F0F0F0F0F0F0F;
+    constexpr std::uint64_t byte_ones = 0x0101010101010101;
+    const std::uint64_t doubled = digits & low_digits;
+    const std::uint64_t kept = (digits >> 4) & low_digits;
+    const unsigned plain_sum = byte_sum(kept) + 2 * byte_sum(doubled);
+    // A doubled digit whose double has two digits loses the base and gains 1 for the carry: in
+    // base 10 a digit of 5 or more loses 9, in base 16 one of 8 or more loses 15.
+    static_assert(Base == 10 || Base == 16);
+    const unsigned carries = Base == 10 ? byte_sum(((doubled + 3 * byte_ones) >> 3) & byte_ones)
+                                        : byte_sum((doubled >> 3) & byte_ones);
+    return plain_sum - (Base - 1) * carries;
+}
+
+// The check digit that completes a Luhn sum.
+template <unsigned Base>
+constexpr char luhn_digit(unsigned sum) {
+    return upper_hex_digits[(Base - sum % Base) % Base];
+}
+
+// The Luhn sums, in the four 16-bit lanes of a word (each below 28, so that the lanes of several
+// words add up before they are summed), of decimal digits one in each byte as decimal_bytes gives
+// them, those in odd bytes doubled.
+inline constexpr std::uint64_t luhn_lanes(std::uint64_t digits) {
+    constexpr std::uint64_t low_bytes = 0x00FF00FF00FF00FF;
+    constexpr std::uint64_t lane_ones = 0x0001000100010001;
+    const std::uint64_t kept = digits & low_bytes;
+    const std::uint64_t doubled = (digits >> 8) & low_bytes;
+    const std::uint64_t carries = ((doubled + 3 * lane_ones) >> 3) & lane_ones; // 5 or more
+    return kept + 2 * doubled - 9 * carries;
+}
+inline constexpr unsigned lane_sum(std::uint64_t lanes) {
+    return static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
+}
+
 } // namespace detail
 
 // The manufacturer code reserved for pseudo-ESNs, which are derived from MEIDs and not unique.
@@ -311,7 +354,10 @@ class Meid {
         return detail::put_decimal<8>(detail::put_decimal<10>(at, manufacturer()), serial());
     }
     // Luhn in base 16 over the hex form, or in base 10 when all 14 hex digits are decimal digits.
-    [[nodiscard]] char hex_check_digit() const;
+    [[nodiscard]] char hex_check_digit() const {
+        return is_imei() ? detail::luhn_digit<10>(detail::luhn_sum<10>(value_))
+                         : detail::luhn_digit<16>(detail::luhn_sum<16>(value_));
+    }
     // Whether all 14 hex digits are decimal digits: the MEID is then an IMEI without its check
     // digit (an 8-digit type allocation code and a 6-digit serial number), and hex_check_digit()
     // is the IMEI's check digit.
@@ -321,7 +367,19 @@ class Meid {
         return (value_ & ((value_ << 1) | (value_ << 2)) & nibble_high_bits) == 0;
     }
     // Luhn in base 10 over the decimal form.
-    [[nodiscard]] char decimal_check_digit() const;
+    // Taken from the digits as put_decimal formats them, so that where both are inlined together
+    // the digits are worked out once.
+    [[nodiscard]] char decimal_check_digit() const {
+        // The 18 digits as 2, 8 and 8, each of the three ending an even number of digits before
+        // the check digit: the last digit of each is doubled.
+        const std::uint32_t top = manufacturer() / 100000000;
+        const std::uint64_t top_digits = top / 10 | std::uint64_t{top % 10} << 8;
+        const unsigned sum =
+            detail::lane_sum(detail::luhn_lanes(top_digits) +
+                             detail::luhn_lanes(detail::decimal_bytes(manufacturer() % 100000000)) +
+                             detail::luhn_lanes(detail::decimal_bytes(serial())));
+        return detail::luhn_digit<10>(sum);
+    }
 
     // 0x80 followed by the low 24 bits of the SHA-1 of bytes().
     [[nodiscard]] Esn pseudo_esn() const;

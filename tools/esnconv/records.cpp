@@ -469,7 +469,7 @@ char* text_meid(char* at, esn::Meid meid, esn::Esn pseudo_esn, const esn::Readin
     at = put(at, ", check digit ");
     *at++ = meid.decimal_check_digit();
     *at++ = '\n';
-    at = text_esn(at, pseudo_esn, pseudo_esn_labels);
+    at = text_esn(at, with_known_code(pseudo_esn), pseudo_esn_labels);
     if (meid.is_imei()) {
         at = text_imei(at, meid, reading);
     }
@@ -484,7 +484,7 @@ char* json_meid(char* at, esn::Meid meid, esn::Esn pseudo_esn, const esn::Readin
     at = meid.put_decimal(put(at, "\",\"decimal\":\""));
     at = put(at, "\",\"decimal_check_digit\":\"");
     *at++ = meid.decimal_check_digit();
-    at = json_esn(put(at, "\"},\"pseudo_esn\":"), pseudo_esn, false);
+    at = json_esn(put(at, "\"},\"pseudo_esn\":"), with_known_code(pseudo_esn), false);
     if (meid.is_imei()) {
         at = put(at, ",\"imei\":{\"number\":\"");
         const char* imei = at;
@@ -634,7 +634,7 @@ RecordWriter::put_delimited(char* at, std::size_t line, std::string_view input,
         // Nothing but the EID's own cell, after the source.
         return put_row_end(C::template empty<15>(at), eid);
     }
-    at = delimited_esn<Tsv>(at, pseudo_esn);
+    at = delimited_esn<Tsv>(at, with_known_code(pseudo_esn));
     *at++ = C::separator;
     at = put(at, C::open);
     at = put(meid->put_hex(at), C::between);
@@ -672,7 +672,7 @@ void RecordWriter::write(std::size_t line, std::string_view input, const esn::Re
     const esn::Eid* eid = std::get_if<esn::Eid>(&reading.id);
     char* at = out_.reserve(record_room);
     // The hash first, so that the rest of the record is written while it is worked out.
-    const esn::Esn pseudo_esn = meid != nullptr ? with_known_code(meid->pseudo_esn()) : esn::Esn();
+    const esn::Esn pseudo_esn = meid != nullptr ? meid->pseudo_esn() : esn::Esn();
     switch (format_) {
     case Format::text: {
         if (!first_) {
