@@ -64,12 +64,8 @@ bool is_wide_formula_start(char32_t c) {
     return c == 0xFF1D || c == 0xFF0B || c == 0xFF0D || c == 0xFF20;
 }
 
-// Whether a spreadsheet would take text for a formula: at its start (a tab or a carriage return
-// there among the signs), or once it has trimmed the blanks before it.
-bool starts_formula(std::string_view text) {
-    if (text.empty() || formula_starts[static_cast<unsigned char>(text.front())]) {
-        return !text.empty();
-    }
+// Whether a spreadsheet would take text for a formula once it has trimmed the blanks at its start.
+bool starts_formula_after_blanks(std::string_view text) {
     while (!text.empty()) {
         const char c = text.front();
         if (c == '=' || c == '+' || c == '-' || c == '@') {
@@ -92,6 +88,20 @@ bool starts_formula(std::string_view text) {
         text.remove_prefix(ch.length);
     }
     return false;
+}
+
+// Whether a spreadsheet would take text for a formula: at its start (a tab or a carriage return
+// there among the signs), or once it has trimmed the blanks before it. Inlined: what nearly every
+// input starts with, an ASCII character that is neither a sign nor a blank, answers at once.
+[[gnu::always_inline]] inline bool starts_formula(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(text.front());
+    if (formula_starts[first]) {
+        return true;
+    }
+    return (first >= 0x80 || first == ' ') && starts_formula_after_blanks(text);
 }
 
 // The text of a CSV or TSV cell: valid UTF-8 as it is, control bytes, backslashes and other bytes
@@ -586,6 +596,28 @@ char* RecordWriter::put_source_line(char* at, std::size_t line) {
 template <class Escape>
 char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, bool spreadsheet,
                               Escape escape) {
+    // Identifiers, 8 to 16 characters, in two words that may overlap, checked and copied as they
+    // are loaded.
+    if (input.size() >= 8 && input.size() <= 16) {
+        const std::size_t last_at = input.size() - 8;
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::memcpy(&first, input.data(), 8);
+        std::memcpy(&last, input.data() + last_at, 8);
+        if ((static_cast<int>(is_plain_word(first)) & static_cast<int>(is_plain_word(last))) != 0 &&
+            (!spreadsheet || !starts_formula(input))) {
+            if (quoted) {
+                *at++ = '"';
+            }
+            std::memcpy(at, &first, 8);
+            std::memcpy(at + last_at, &last, 8);
+            at += input.size();
+            if (quoted) {
+                *at++ = '"';
+            }
+            return at;
+        }
+    }
     // In a spreadsheet's formats, input that would be taken for a formula goes through escape too.
     if (input.size() <= plain_input_max && is_plain(input) &&
         (!spreadsheet || (!input.empty() && !starts_formula(input)))) {
@@ -634,20 +666,23 @@ RecordWriter::put_delimited(char* at, std::size_t line, std::string_view input,
         // Nothing but the EID's own cell, after the source.
         return put_row_end(C::template empty<15>(at), eid);
     }
+    // A copy that the stores of the record cannot change, so that its digits are worked out once
+    // for its decimal form and its check digit.
+    const esn::Meid id = *meid;
     at = delimited_esn<Tsv>(at, with_known_code(pseudo_esn));
     *at++ = C::separator;
     at = put(at, C::open);
-    at = put(meid->put_hex(at), C::between);
-    *at++ = meid->hex_check_digit();
+    at = put(id.put_hex(at), C::between);
+    *at++ = id.hex_check_digit();
     at = put(at, C::between);
-    at = put(meid->put_decimal(at), C::between);
-    *at++ = meid->decimal_check_digit();
+    at = put(id.put_decimal(at), C::between);
+    *at++ = id.decimal_check_digit();
     at = put(put(put(at, C::between), pseudo_note), C::close);
     *at++ = C::separator; // no error
-    if (meid->is_imei()) {
+    if (id.is_imei()) {
         at = put(at, C::open);
         const char* imei = at;
-        at = put(put_imei(at, *meid), C::between);
+        at = put(put_imei(at, id), C::between);
         at = put(put(at, std::string_view(imei, 8)), C::between);
         at = put(put(at, std::string_view(imei + 8, 6)), C::close);
         if (reading.given == esn::Given::imeisv) {
@@ -657,9 +692,7 @@ RecordWriter::put_delimited(char* at, std::size_t line, std::string_view input,
             *at++ = C::separator;
         }
     } else {
-        for (int i = 0; i < 4; ++i) {
-            *at++ = C::separator;
-        }
+        at = C::template empty<4>(at);
     }
     return put_row_end(at);
 }
