@@ -479,6 +479,41 @@ TEST(RecordWriter, EscapesTheInputOfAGoodRecordWhereItMust) {
     }
 }
 
+// Inputs as they are are copied in words, and those that need escaping, or that a spreadsheet
+// would run, go through the escaping functions: one character that needs it, at every place of
+// inputs of every length around the words' sizes, gives what the escaping functions give.
+TEST(RecordWriter, EscapesOneCharacterAtEveryPlaceOfShortInputs) {
+    const esn::Reading id{esn::Esn(0x82BC614E)};
+    const auto escaped = [](auto escape, const std::string& input) {
+        esnconv::OutputBuffer out(16);
+        escape(out, input);
+        return std::string(out.contents());
+    };
+    for (std::size_t size = 1; size <= 34; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char c : {'"', '\\', '\x7F', '\x1F', '\x80', '\xC3', '=', ' ', '\t', 'a'}) {
+                std::string input(size, '8');
+                input[at] = c;
+                const auto write = [&](auto& writer) { writer.write(1, input, id); };
+                const std::string text = records(esnconv::Format::text, write);
+                const std::string csv = records(esnconv::Format::csv, write);
+                const std::string tsv = records(esnconv::Format::tsv, write);
+                const std::string json = records(esnconv::Format::json, write);
+                const std::string shown = escaped(esnconv::append_escaped, input);
+                ASSERT_TRUE(text.starts_with("ESN " + shown + "\n")) << text;
+                const std::string cell = escaped(esnconv::append_csv_field, input);
+                ASSERT_TRUE(csv.starts_with("1,\"ESN\"," + cell + ",\"82BC614E\",")) << csv;
+                const std::string tsv_cell = escaped(esnconv::append_tsv_field, input);
+                ASSERT_TRUE(tsv.starts_with("1\tESN\t" + tsv_cell + "\t82BC614E\t")) << tsv;
+                const std::string string = escaped(esnconv::append_json_string, input);
+                ASSERT_TRUE(json.starts_with("{\"line\":1,\"kind\":\"ESN\",\"input\":" + string +
+                                             ",\"esn\":"))
+                    << json;
+            }
+        }
+    }
+}
+
 TEST(Sources, SeveralWhenLinesComeFromMoreThanOnePlace) {
     using Kind = esnconv::Item::Kind;
     const esnconv::Item argument{Kind::argument, "82BC614E", 1};
