@@ -456,6 +456,49 @@ TEST(Esnconv, ManyFilesAtAnyJobsGiveTheOutputOfOne) {
     }
 }
 
+// The same file twice, an empty one and files without a last line end, each read by the threads
+// or whole on the reading thread: in every format the output of one thread, and each file's
+// records from its own line 1.
+TEST(Esnconv, FilesTwiceEmptyOrUnendedAtAnyJobs) {
+    test_support::TempDir dir;
+    std::string large;
+    for (int i = 0; i < 40000; ++i) {
+        large += i % 7 == 0 ? "12G45678\r\n" : (i % 3 == 0 ? "A10000009296F2\r" : "82BC614E\n");
+    }
+    large += "130/12345678"; // no line end
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string large_path = write("large.txt", large);
+    const std::string empty_path = write("empty.txt", "");
+    const std::string small_path = write("small.txt", "82BC614E\nCA266D8A");
+    const std::vector<std::string> inputs = {"-i", large_path, "-i", empty_path, "-i", large_path,
+                                             "-i", small_path, "-i", small_path};
+    for (const std::string format : {"text", "csv", "tsv", "json"}) {
+        const auto with_jobs = [&](const std::string& jobs) {
+            std::vector<std::string> args = {"-f", format, "-j", jobs};
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            return esnconv(args);
+        };
+        const CommandResult one = with_jobs("1");
+        EXPECT_EQ(one.exit_code, 1) << format;
+        if (format == "csv") {
+            const std::vector<std::string> rows = lines_of(one.out);
+            EXPECT_EQ(rows.size(), 1 + 2 * 40001 + 2 * 2);
+            EXPECT_TRUE(rows[40001].starts_with("40001,\"ESN\",\"130/12345678\""));
+            EXPECT_TRUE(rows[40002].starts_with("1,")) << "the second reading starts again";
+            EXPECT_TRUE(rows.back().starts_with("2,\"ESN\",\"CA266D8A\""));
+        }
+        for (const std::string jobs : {"2", "3", "32"}) {
+            const CommandResult many = with_jobs(jobs);
+            EXPECT_EQ(many.exit_code, one.exit_code) << format << " jobs " << jobs;
+            EXPECT_TRUE(many.out == one.out) << format << " jobs " << jobs;
+            EXPECT_TRUE(many.err == one.err) << format << " jobs " << jobs;
+        }
+    }
+}
+
 // An identifier whose MEID digits are all decimal also carries the IMEI with its check digit and
 // the TAC; the kind says what was given.
 TEST(Esnconv, ImeiRecordsInEveryFormat) {

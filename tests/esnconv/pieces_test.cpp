@@ -11,6 +11,7 @@
 #include "esnconv/sources.hpp"
 #include "support/temp_dir.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -19,8 +20,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -365,6 +368,90 @@ TEST(ConvertInParallel, CrLfSplitBetweenReads) {
     EXPECT_EQ(starts, (std::vector<std::string>{"1,\"ESN\"", "2,\"error\"", "4,\"ESN\""}))
         << out.contents();
     EXPECT_EQ(err.contents(), "esnconv: line 2: \"12G45678\": \"G\" is not a hex digit\n");
+}
+
+// Lines of every kind and line end, failing ones and ones longer than the capacity of 1024, the
+// last without its line end.
+std::string mixed_lines(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string input;
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (random() % 9) {
+        case 0:
+            input += "12G45678\n";
+            break;
+        case 1:
+            input += "A10000009296F2\r\n";
+            break;
+        case 2:
+            input += "82BC614E\r";
+            break;
+        case 3:
+            input += " \t\n";
+            break;
+        case 4:
+            input += random() % 50 == 0 ? std::string(3000, '7') + "\n" : "\n";
+            break;
+        default:
+            input += "130/12345678\n";
+        }
+    }
+    return input + "CA266D8A";
+}
+
+// What the line-by-line path writes for text with a line capacity of 1024.
+std::pair<std::string, std::string> one_line_at_a_time(esnconv::Format format,
+                                                       const std::string& text) {
+    const int fd = ::memfd_create("lines", 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    esnconv::OutputBuffer out(256);
+    esnconv::OutputBuffer err(256);
+    {
+        esnconv::Converter converter(format, out, err);
+        esnconv::LineReader reader(fd, 1024, {});
+        for (esnconv::Line line; reader.next(line);) {
+            converter.convert(esnconv::Origin::line, line.number, line.text, line.too_long);
+        }
+    }
+    ::close(fd);
+    return {std::string(out.contents()), std::string(err.contents())};
+}
+
+// A pipe written in pieces of any size, so that blocks are cut wherever a read ends, and the
+// threads sleep and wake as the input comes: the records and messages of one thread, in every
+// format and with threads from 2 to more than the blocks in flight.
+TEST(ConvertInParallel, APipeInPiecesGivesWhatOneThreadGives) {
+    const std::string input = mixed_lines(60000, 3);
+    for (const esnconv::Format format : {esnconv::Format::text, esnconv::Format::csv,
+                                         esnconv::Format::tsv, esnconv::Format::json}) {
+        const auto [one_out, one_err] = one_line_at_a_time(format, input);
+        for (const unsigned threads : {2U, 3U, 32U}) {
+            int fds[2] = {-1, -1};
+            ASSERT_EQ(::pipe(fds), 0);
+            std::thread writer([fd = fds[1], &input, threads] {
+                std::mt19937 random(threads);
+                for (std::size_t at = 0; at < input.size();) {
+                    const std::size_t piece = std::min<std::size_t>(
+                        input.size() - at, random() % 4 == 0 ? random() % 16 : random() % 70000);
+                    EXPECT_EQ(::write(fd, input.data() + at, piece), static_cast<ssize_t>(piece));
+                    at += piece;
+                }
+                ::close(fd);
+            });
+            esnconv::OutputBuffer out(64);
+            esnconv::OutputBuffer err(64);
+            const esnconv::ParallelResult result =
+                esnconv::convert_in_parallel(format, fds[0], out, err, threads, 1024, false);
+            writer.join();
+            ::close(fds[0]);
+            EXPECT_FALSE(result.all_converted);
+            EXPECT_EQ(result.read_error, 0);
+            EXPECT_TRUE(out.contents() == one_out) << static_cast<int>(format) << " " << threads;
+            EXPECT_TRUE(err.contents() == one_err) << static_cast<int>(format) << " " << threads;
+        }
+    }
 }
 
 // What a RecordWriter makes of records, collected in memory from a buffer small enough to grow.
