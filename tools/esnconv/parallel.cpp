@@ -33,6 +33,7 @@ constexpr std::size_t block_errors = std::size_t{1} << 12;
 // Blocks in flight, whatever the number of threads: more gain nothing, the output being written
 // by one.
 constexpr std::size_t max_blocks = 32;
+constexpr std::size_t spare_blocks = 3;
 // What the blocks in flight may hold in records and messages together. A block's share depends on
 // its lines (a block of failing one-character lines in JSON gives 70 times its size), so the
 // blocks in flight are as many as the largest block of short lines written so far leaves room
@@ -66,8 +67,9 @@ void convert_block(Format format, Block& block, std::size_t line_capacity) {
     block.all_converted = converter.all_converted();
 }
 
-// How long a thread that has no block looks for one before it sleeps: a few blocks' reading.
-constexpr std::chrono::microseconds spin_time{100};
+// How long a thread that has no block looks for one before it sleeps: a few blocks' reading, and
+// short, as on a busy machine a thread that spins keeps the reading one from a core.
+constexpr std::chrono::microseconds spin_time{20};
 
 // A moment's rest in a loop that waits for another thread.
 inline void pause() {
@@ -103,10 +105,14 @@ std::size_t after_last_line_end(const char* text, std::size_t size) {
 struct ParallelConversion::Pool {
     Pool(Format format, unsigned threads, std::size_t line_capacity, bool small_inputs_inline)
         : format(format), line_capacity(line_capacity), small_inputs_inline(small_inputs_inline),
-          // Two blocks per thread: one converting, one waiting, while the oldest is written;
-          // and threads only as many as can have a block.
-          blocks(std::min(2 * static_cast<std::size_t>(std::max(threads, 1U)), max_blocks)),
-          threads(std::min(std::max(threads, 1U), static_cast<unsigned>(blocks.size()))),
+          // A block for each thread and three more: one filled while the others convert, one
+          // waiting for a thread, one written. More only hold more memory, and touching it, and
+          // giving it back at the end, costs more than the slack they leave a thread that falls
+          // behind; and threads only as many as leave those three.
+          blocks(
+              std::min(static_cast<std::size_t>(std::max(threads, 1U)) + spare_blocks, max_blocks)),
+          threads(
+              std::min(std::max(threads, 1U), static_cast<unsigned>(blocks.size() - spare_blocks))),
           slot_of(blocks.size()) {
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             free_blocks.push_back(blocks.size() - 1 - i);

@@ -24,10 +24,10 @@ struct ParallelResult {
 
 // Inputs converted one after another by one set of threads, started when the first input that
 // needs them comes: many small files cost no more than on one thread. line_capacity: the longest
-// line converted; longer ones are errors, as with LineReader. At most two blocks per thread are in
-// flight, and no more than a fixed budget for their records and messages leaves room for, of a
-// fixed size but for one that holds a line longer than a block, which is converted with none
-// beside it.
+// line converted; longer ones are errors, as with LineReader. At most one block per thread and
+// three more are in flight, and no more than a fixed budget for their records and messages leaves
+// room for, of a fixed size but for one that holds a line longer than a block, which is converted
+// with none beside it.
 class ParallelConversion {
   public:
     // small_inputs_inline: an input read whole into its first block is converted on the calling
