@@ -13,9 +13,15 @@
 # so that a change in the machine's load falls on all of them; the load is printed before and
 # after.
 #
-# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [ESNCONV]
-#   LINES defaults to 1000000, RUNS to 3, the -j list to 1 .. the number of cores; ESNCONV to
-#   build/release/bin/esnconv of this checkout. The file written is in TMPDIR (or /tmp).
+# Then, at esnconv's default -j, the ESN work in every format (text, CSV, TSV, JSON) into a file
+# and through a pipe beside cat passing that format's output; and the ESN work of SCALE lines in
+# CSV to /dev/null at each -j, with the speed-up over -j 1, where the start of the threads and
+# of the process no longer hide how the conversion scales.
+#
+# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [-s SCALE] [ESNCONV]
+#   LINES defaults to 1000000, RUNS to 3, the -j list to 1 .. the number of cores, SCALE to ten
+#   times LINES; ESNCONV to build/release/bin/esnconv of this checkout. The file written is in
+#   TMPDIR (or /tmp).
 # Exit status: 0 after printing the figures, 1 when the results disagree, 2 for a usage error or
 # a missing esnconv, 3 when python3-stdnum is missing.
 set -euo pipefail
@@ -24,14 +30,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 lines=1000000
 runs=3
 jobs_list=$(seq -s ' ' 1 "$(nproc)")
-while getopts "n:r:j:" option; do
+scale=
+while getopts "n:r:j:s:" option; do
     case "$option" in
     n) lines=$OPTARG ;;
     r) runs=$OPTARG ;;
     j) jobs_list=$OPTARG ;;
-    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [ESNCONV]" >&2; exit 2 ;;
+    s) scale=$OPTARG ;;
+    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [-s SCALE] [ESNCONV]" >&2; exit 2 ;;
     esac
 done
+scale=${scale:-$((10 * lines))}
 shift $((OPTIND - 1))
 esnconv=${1:-$here/build/release/bin/esnconv}
 # Debian's interpreter, which has python3-stdnum.
@@ -50,15 +59,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # MEIDs from A0 up, as issued (so none is all decimal digits, which would make it an IMEI too).
-"$python" - "$lines" "$work" <<'EOF'
+"$python" - "$lines" "$scale" "$work" <<'EOF'
 import random, sys
-lines, work = int(sys.argv[1]), sys.argv[2]
+lines, scale, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 random.seed(20261222)
 with open(work + "/meids", "w") as f:
     f.write("".join("%X%013X\n" % (random.randrange(10, 16), random.getrandbits(52))
                     for _ in range(lines)))
 with open(work + "/esns", "w") as f:
     f.write("".join("%08X\n" % random.getrandbits(32) for _ in range(lines)))
+with open(work + "/esns_scale", "w") as f:
+    for start in range(0, scale, 1000000):
+        f.write("".join("%08X\n" % random.getrandbits(32)
+                        for _ in range(min(1000000, scale - start))))
 EOF
 
 header='line,kind,input,esn_hex,esn_decimal,esn_amps,esn_tacs,manufacturer_code,meid_hex,meid_hex_check_digit,meid_decimal,meid_decimal_check_digit,note,error,imei,tac,imei_serial,software_version,source,eid'
@@ -196,3 +209,54 @@ report() { # WORK TITLE PEER
 }
 report meids "MEID records" python3-stdnum
 report esns "ESN records" awk
+
+# Every format at the default -j, into a file and through a pipe, beside cat of that format.
+formats=(text csv tsv json)
+for format in "${formats[@]}"; do
+    "$esnconv" --format "$format" <"$work/esns" >"$work/esns.$format"
+done
+default_jobs=$(( $(nproc) < 16 ? $(nproc) : 16 ))
+echo
+echo "Load average before: $(load)"
+for ((run = 0; run < runs; ++run)); do
+    for sink in file pipe; do
+        for format in "${formats[@]}"; do
+            times[formats.$sink.$format.ours]+="$(seconds \
+                "'$esnconv' --format $format <'$work/esns' ${to[$sink]}") "
+            rm -f "$work/out"
+            times[formats.$sink.$format.cat]+="$(seconds "cat '$work/esns.$format' ${to[$sink]}") "
+            rm -f "$work/out"
+        done
+    done
+done
+echo "Load average after:  $(load)"
+echo "ESN records in every format at the default -j ($default_jobs threads):"
+for format in "${formats[@]}"; do
+    line=$(printf '  %-4s %11d bytes:' "$format" "$(stat -c %s "$work/esns.$format")")
+    for sink in file pipe; do
+        ours=$(median "${times[formats.$sink.$format.ours]}")
+        cat_s=$(median "${times[formats.$sink.$format.cat]}")
+        line+=$(awk -v o="$ours" -v c="$cat_s" -v s="${sink_name[$sink]}" 'BEGIN {
+            printf "   to %s %.4f s, cat %.4f s, × the time of cat: %.2f", s, o, c, o / c }')
+    done
+    echo "$line"
+done
+
+# How the conversion scales with the threads, on an input large enough that the start does not
+# hide it.
+echo
+echo "Load average before: $(load)"
+for ((run = 0; run < runs; ++run)); do
+    for j in $jobs_list; do
+        times[scale.j$j]+="$(seconds "'$esnconv' --format csv --jobs $j <'$work/esns_scale' >/dev/null") "
+    done
+done
+echo "Load average after:  $(load)"
+echo "ESN records of $scale lines ($(stat -c %s "$work/esns_scale") bytes), CSV, to /dev/null:"
+one=
+for j in $jobs_list; do
+    ours=$(median "${times[scale.j$j]}")
+    one=${one:-$ours}
+    awk -v j="$j" -v o="$ours" -v one="$one" -v n="$scale" 'BEGIN {
+        printf "    -j %-3d %8.4f s %12.0f lines/s   × the speed of the first -j: %5.2f\n", j, o, n / o, one / o }'
+done
