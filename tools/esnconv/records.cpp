@@ -361,13 +361,16 @@ char* RecordWriter::put_line(char* at, std::size_t line) {
     // Formatted from the number alone, a few multiplications for up to 16 digits: nothing is
     // carried in memory from one record to the next for the next to wait on.
     constexpr std::uint64_t eight_digits = 100000000;
+    // 64 bits wide wherever size_t is narrower (WebAssembly's is 32).
+    const std::uint64_t number = line;
     if constexpr (esn::detail::little_endian) {
-        if (line < eight_digits) {
-            return put_short_number(at, static_cast<std::uint32_t>(line));
+        if (number < eight_digits) {
+            return put_short_number(at, static_cast<std::uint32_t>(number));
         }
-        if (line < eight_digits * eight_digits) {
-            at = put_short_number(at, static_cast<std::uint32_t>(line / eight_digits));
-            return esn::detail::put_decimal<8>(at, static_cast<std::uint32_t>(line % eight_digits));
+        if (number < eight_digits * eight_digits) {
+            at = put_short_number(at, static_cast<std::uint32_t>(number / eight_digits));
+            return esn::detail::put_decimal<8>(at,
+                                               static_cast<std::uint32_t>(number % eight_digits));
         }
     }
     return std::to_chars(at, at + 20, line).ptr;
