@@ -122,8 +122,9 @@ struct ParallelConversion::Pool {
     Pool& operator=(const Pool&) = delete;
     ~Pool() { stop_workers(); }
 
-    // Each thread starts the next before it takes a block: the first block waits for one thread
-    // to be made, not for all of them, and the reading thread makes only one.
+    // Each thread starts two more before it takes a block, as a tree: the first block waits for
+    // one thread to be made, not for all of them, the reading thread makes only one, and all run
+    // after a few rounds rather than one round each.
     void start_workers() {
         if (!workers.empty()) {
             return;
@@ -132,8 +133,10 @@ struct ParallelConversion::Pool {
         workers[0] = std::jthread([this] { start_worker(0); });
     }
     void start_worker(std::size_t i) {
-        if (i + 1 < workers.size()) {
-            workers[i + 1] = std::jthread([this, i] { start_worker(i + 1); });
+        for (const std::size_t next : {2 * i + 1, 2 * i + 2}) {
+            if (next < workers.size()) {
+                workers[next] = std::jthread([this, next] { start_worker(next); });
+            }
         }
         work();
     }
@@ -143,7 +146,7 @@ struct ParallelConversion::Pool {
             stopping = true;
         }
         work_ready.notify_all();
-        // In order: a thread is joined only after the one before, which made it.
+        // In order: a thread is joined only after the one that made it, which comes before.
         for (std::jthread& worker : workers) {
             if (worker.joinable()) {
                 worker.join();
