@@ -17,6 +17,11 @@
 #include <string_view>
 #include <variant>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define ESN_HEX_VECTOR 1
+#endif
+
 namespace esn {
 
 // A text of at most Capacity characters held in place.
@@ -200,10 +205,36 @@ char* put_decimal(char* at, std::uint32_t value) {
     return at + Width;
 }
 
+#if defined(ESN_HEX_VECTOR)
+// The upper-case hex digits of up to 8 bytes given in memory order, two for each byte, the high
+// nibble first: the nibbles are spread into bytes and made digits in every byte at once.
+inline __m128i hex_vector(std::uint64_t bytes) {
+    const __m128i in = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i nibbles =
+        _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(in, 4), nibble), _mm_and_si128(in, nibble));
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+}
+#endif
+
 // Exactly Digits upper-case hex digits of the low bits of value.
 template <int Digits>
 char* put_hex(char* at, std::uint64_t value) {
     static_assert(Digits == 8 || Digits == 14);
+#if defined(ESN_HEX_VECTOR)
+    // x86 is little-endian: the swapped value's bytes are in memory order, the most significant
+    // first. 14 digits are stored as two words of 8 that overlap.
+    if constexpr (Digits == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                         hex_vector(__builtin_bswap32(static_cast<std::uint32_t>(value))));
+    } else {
+        const __m128i digits = hex_vector(__builtin_bswap64(value << 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), digits);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 6), _mm_srli_si128(digits, 6));
+    }
+#else
     if constexpr (little_endian && Digits == 8) {
         const std::uint64_t digits = hex_bytes(static_cast<std::uint32_t>(value));
         std::memcpy(at, &digits, 8);
@@ -218,6 +249,7 @@ char* put_hex(char* at, std::uint64_t value) {
             value >>= 4;
         }
     }
+#endif
     return at + Digits;
 }
 
