@@ -473,6 +473,47 @@ Parsed<Esn> esn_with_slashes(std::string_view text, std::size_t slashes, Form fo
 // (An optional, built on the stack from stores of two sizes, would stall the load that returns it.)
 constexpr std::uint64_t not_bare_hex = ~std::uint64_t{0};
 
+#if defined(ESN_HEX_VECTOR)
+
+// The value of a text of nothing but hex digits, 8 or 14 of them, or not_bare_hex: its first 8
+// characters and its last 8 (the same for 8 digits; for 14 they overlap by 2) in one vector, each
+// character checked to be a digit or a letter of either case by range tests in every byte at
+// once, and the digits' values paired into bytes.
+std::uint64_t bare_hex(std::string_view text) {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, text.data(), 8);
+    std::memcpy(&last, text.data() + text.size() - 8, 8);
+    const __m128i chars =
+        _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
+    // Unsigned c - low < n as a signed comparison, with 128 taken off both sides.
+    const auto in_range = [](__m128i bytes, char low, int n) {
+        const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low + 128)));
+        return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(n - 128)));
+    };
+    const __m128i letters = in_range(_mm_or_si128(chars, _mm_set1_epi8(0x20)), 'a', 6);
+    if (_mm_movemask_epi8(_mm_or_si128(in_range(chars, '0', 10), letters)) != 0xFFFF) {
+        return not_bare_hex;
+    }
+    // The low nibble of a digit is its value; that of a letter is 9 less.
+    const __m128i values = _mm_add_epi8(_mm_and_si128(chars, _mm_set1_epi8(0x0F)),
+                                        _mm_and_si128(letters, _mm_set1_epi8(9)));
+    // Each pair of digits, the first in the low byte of a 16-bit lane, into one byte.
+    const __m128i pairs = _mm_or_si128(
+        _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0xFF)), 4), _mm_srli_epi16(values, 8));
+    const auto bytes =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, pairs)));
+    // x86 is little-endian: each half's 4 bytes, most significant first, swapped into a value.
+    const std::uint64_t high = __builtin_bswap32(static_cast<std::uint32_t>(bytes));
+    if (text.size() == 8) {
+        return high;
+    }
+    const std::uint32_t low = __builtin_bswap32(static_cast<std::uint32_t>(bytes >> 32));
+    return (high << 24) | (low & 0xFFFFFF);
+}
+
+#else
+
 // Eight hex digits at text, a word at a time on a little-endian machine: each byte is checked to
 // be a digit or a letter of either case by range tests done in every byte at once.
 std::uint64_t hex_word(const char* text) {
@@ -528,6 +569,8 @@ std::uint64_t bare_hex(std::string_view text) {
         return classes < 16 ? value : not_bare_hex;
     }
 }
+
+#endif
 
 // What decimal_word returns for a text that is not eight decimal digits; no value is as large.
 constexpr std::uint64_t not_decimal = ~std::uint64_t{0};
