@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace esnconv {
 
 namespace {
@@ -246,6 +250,22 @@ bool is_plain_word(std::uint64_t word) {
         (word & highs) | any_below(word, 0x20) | any_below(word ^ (0x7F * ones), 1) |
         any_below(word ^ (0x22 * ones), 1) | any_below(word ^ (0x5C * ones), 1);
     return bad == 0;
+}
+
+// Whether two words are both plain, in one vector on x86-64.
+bool are_plain_words(std::uint64_t first, std::uint64_t second) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i bytes =
+        _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
+    // Taken as signed, bytes of 0x80 and more are below 0x20 too.
+    const __m128i controls = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return _mm_movemask_epi8(_mm_or_si128(controls, escaped)) == 0;
+#else
+    return is_plain_word(first) && is_plain_word(second);
+#endif
 }
 
 bool is_plain(std::string_view text) {
@@ -596,9 +616,11 @@ char* RecordWriter::put_source_line(char* at, std::size_t line) {
     return at;
 }
 
+// Inlined, as put_delimited below: for an identifier the call costs more than its check and copy.
 template <class Escape>
-char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, bool spreadsheet,
-                              Escape escape) {
+[[gnu::always_inline]] inline char* RecordWriter::put_input(char* at, std::string_view input,
+                                                            bool quoted, bool spreadsheet,
+                                                            Escape escape) {
     // Identifiers, 8 to 16 characters, in two words that may overlap, checked and copied as they
     // are loaded.
     if (input.size() >= 8 && input.size() <= 16) {
@@ -607,8 +629,7 @@ char* RecordWriter::put_input(char* at, std::string_view input, bool quoted, boo
         std::uint64_t last = 0;
         std::memcpy(&first, input.data(), 8);
         std::memcpy(&last, input.data() + last_at, 8);
-        if ((static_cast<int>(is_plain_word(first)) & static_cast<int>(is_plain_word(last))) != 0 &&
-            (!spreadsheet || !starts_formula(input))) {
+        if (are_plain_words(first, last) && (!spreadsheet || !starts_formula(input))) {
             if (quoted) {
                 *at++ = '"';
             }
