@@ -5,16 +5,13 @@
 // record in each format into a buffer that is emptied as esnconv's blocks are. The line numbers
 // count up from a million, as they do through a large file. The bare SHA-1 that an MEID's record
 // is measured against is timed in the same run.
-// SHA1_* are deprecated in OpenSSL 3 but what a caller would write; the baseline uses them.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
+#include "bare_sha1.hpp"
 #include "esnconv/converter.hpp"
 #include "esnconv/output.hpp"
 #include "esnconv/records.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstddef>
-#include <openssl/sha.h>
 #include <string_view>
 
 namespace {
@@ -47,20 +44,6 @@ BENCHMARK_CAPTURE(record, imei_json, esnconv::Format::json, "490154203237518");
 BENCHMARK_CAPTURE(record, esn_hex_json, esnconv::Format::json, "82BC614E");
 BENCHMARK_CAPTURE(record, esn_decimal_json, esnconv::Format::json, "13012345678");
 
-// What an MEID's record is measured against: libcrypto's SHA-1 of its 7 bytes, called the usual
-// way.
-void bare_sha1_of_7_bytes(benchmark::State& state) {
-    unsigned char bytes[7] = {0xA1, 0x00, 0x00, 0x00, 0x92, 0x96, 0xF2};
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bytes);
-        SHA_CTX context;
-        SHA1_Init(&context);
-        SHA1_Update(&context, bytes, sizeof bytes);
-        SHA1_Final(digest, &context);
-        benchmark::DoNotOptimize(digest);
-    }
-}
 BENCHMARK(bare_sha1_of_7_bytes);
 
 } // namespace

@@ -27,14 +27,10 @@ namespace {
 // all left the store buffer, which for this block took longer than hashing it.
 constexpr std::size_t max_short = 15;
 
-void pad_short_block(std::span<const std::uint8_t> data, unsigned char* block) {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        (i < 8 ? low : high) |= std::uint64_t{data[i]} << (8 * (i % 8));
-    }
-    (data.size() < 8 ? low : high) |= std::uint64_t{0x80} << (8 * (data.size() % 8));
-    const std::uint64_t bits = std::uint64_t{data.size()} * 8;
+// The one block of a message of at most 15 bytes, its 0x80 included: the first 16 bytes as two
+// words whose low byte comes first, then zeros, then the length in bits.
+void store_block(unsigned char* block, std::uint64_t low, std::uint64_t high, std::size_t size) {
+    const std::uint64_t bits = std::uint64_t{size} * 8;
 #if defined(__SSE2__)
     // x86 is little-endian: the low word holds the first eight bytes in order.
     auto* vectors = reinterpret_cast<__m128i*>(block);
@@ -52,6 +48,16 @@ void pad_short_block(std::span<const std::uint8_t> data, unsigned char* block) {
         block[SHA_CBLOCK - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     }
 #endif
+}
+
+void pad_short_block(std::span<const std::uint8_t> data, unsigned char* block) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        (i < 8 ? low : high) |= std::uint64_t{data[i]} << (8 * (i % 8));
+    }
+    (data.size() < 8 ? low : high) |= std::uint64_t{0x80} << (8 * (data.size() % 8));
+    store_block(block, low, high, data.size());
 }
 
 // The state after hashing the one block, from SHA-1's initial values as SHA1_Init sets them. They
@@ -93,26 +99,8 @@ std::uint32_t sha1_last_word(std::uint64_t message, std::size_t size) {
     std::uint64_t first = message & kept;
     std::uint64_t second = 0;
     (size < 8 ? first : second) |= std::uint64_t{0x80} << (56 - 8 * (size % 8));
-    const std::uint64_t bits = std::uint64_t{size} * 8;
     alignas(16) unsigned char block[SHA_CBLOCK];
-#if defined(__SSE2__)
-    // x86 is little-endian: each word's bytes swapped into memory order, in the block's own
-    // 16-byte stores, as in pad_short_block.
-    auto* vectors = reinterpret_cast<__m128i*>(block);
-    _mm_storeu_si128(vectors, _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(second)),
-                                             static_cast<long long>(__builtin_bswap64(first))));
-    _mm_storeu_si128(vectors + 1, _mm_setzero_si128());
-    _mm_storeu_si128(vectors + 2, _mm_setzero_si128());
-    _mm_storeu_si128(vectors + 3,
-                     _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(bits)), 0));
-#else
-    std::memset(block, 0, SHA_CBLOCK);
-    for (int i = 0; i < 8; ++i) {
-        block[i] = static_cast<unsigned char>(first >> (56 - 8 * i));
-        block[8 + i] = static_cast<unsigned char>(second >> (56 - 8 * i));
-        block[SHA_CBLOCK - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    }
-#endif
+    store_block(block, __builtin_bswap64(first), __builtin_bswap64(second), size);
     // The digest's last 4 bytes are the last word of the state, most significant first.
     return hash_block(block).h4;
 }

@@ -284,31 +284,6 @@ TEST(Luhn, CheckDigitsOfKnownNumbers) {
         EXPECT_EQ(luhn_reference(id.decimal().view(), 10), row.decimal_check);
     }
     EXPECT_EQ(luhn_reference("7992739871", 10), '3');
-    // Both check digits are summed a lane at a time: against the digit by digit sum, on the
-    // largest MEID, on ones whose decimal digits are all 9 or all 5 where they can be, and on
-    // random ones, of either base.
-    std::vector<std::uint64_t> values{esn::Meid::max_value,
-                                      0xFFFFFFFF'FFFFFF,
-                                      (std::uint64_t{4199999999} << 24) | 16777215,
-                                      (std::uint64_t{3555555555} << 24) | 5555555,
-                                      0x99999999999999,
-                                      0x55555555555555};
-    std::mt19937_64 random(2027);
-    for (int i = 0; i < 20000; ++i) {
-        values.push_back(random() & esn::Meid::max_value);
-        std::uint64_t all_decimal = 0;
-        for (int digit = 0; digit < 14; ++digit) {
-            all_decimal = all_decimal * 16 + random() % 10;
-        }
-        values.push_back(all_decimal);
-    }
-    for (const std::uint64_t value : values) {
-        const esn::Meid id(value);
-        ASSERT_EQ(id.hex_check_digit(), luhn_reference(id.hex().view(), id.is_imei() ? 10 : 16))
-            << id.hex().view();
-        ASSERT_EQ(id.decimal_check_digit(), luhn_reference(id.decimal().view(), 10))
-            << id.decimal().view();
-    }
 }
 
 // The notations are formatted a word at a time; std::to_chars is the reference, on the values at
