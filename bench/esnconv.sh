@@ -18,10 +18,11 @@
 # CSV to /dev/null at each -j, with the speed-up over -j 1, where the start of the threads and
 # of the process no longer hide how the conversion scales.
 #
-# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [-s SCALE] [ESNCONV]
+# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [-s SCALE] [-e] [ESNCONV]
 #   LINES defaults to 1000000, RUNS to 3, the -j list to 1 .. the number of cores, SCALE to ten
-#   times LINES; ESNCONV to build/release/bin/esnconv of this checkout. The file written is in
-#   TMPDIR (or /tmp).
+#   times LINES; -e times esnconv's own sections only (the formats and the scaling), not the
+#   peers (the records are still compared); ESNCONV defaults to build/release/bin/esnconv of this
+#   checkout. The file written is in TMPDIR (or /tmp).
 # Exit status: 0 after printing the figures, 1 when the results disagree, 2 for a usage error or
 # a missing esnconv, 3 when python3-stdnum is missing.
 set -euo pipefail
@@ -31,13 +32,16 @@ lines=1000000
 runs=3
 jobs_list=$(seq -s ' ' 1 "$(nproc)")
 scale=
-while getopts "n:r:j:s:" option; do
+peers=1
+while getopts "n:r:j:s:e" option; do
     case "$option" in
     n) lines=$OPTARG ;;
     r) runs=$OPTARG ;;
     j) jobs_list=$OPTARG ;;
     s) scale=$OPTARG ;;
-    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [-s SCALE] [ESNCONV]" >&2; exit 2 ;;
+    e) peers= ;;
+    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [-s SCALE] [-e] [ESNCONV]" >&2
+       exit 2 ;;
     esac
 done
 scale=${scale:-$((10 * lines))}
@@ -186,11 +190,6 @@ load() {
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Lines: $lines; CSV; median of $runs runs; $(nproc) cores ($cpu); file in" \
     "$(df --output=fstype "$work" | tail -n 1 | tr -d ' ') ($work)"
-echo "Load average before: $(load)"
-measure meids "$work/meids" "'$python' '$work/meid_records.py'"
-measure esns "$work/esns" "awk -f '$work/esn_records.awk'"
-echo "Load average after:  $(load)"
-
 report() { # WORK TITLE PEER
     local work_name=$1 title=$2 peer=$3 sink j peer_s cat_s ours
     echo
@@ -207,8 +206,15 @@ report() { # WORK TITLE PEER
         done
     done
 }
-report meids "MEID records" python3-stdnum
-report esns "ESN records" awk
+if [ -n "$peers" ]; then
+    echo "Load average before: $(load)"
+    measure meids "$work/meids" "'$python' '$work/meid_records.py'"
+    measure esns "$work/esns" "awk -f '$work/esn_records.awk'"
+    echo "Load average after:  $(load)"
+
+    report meids "MEID records" python3-stdnum
+    report esns "ESN records" awk
+fi
 
 # Every format at the default -j, into a file and through a pipe, beside cat of that format.
 formats=(text csv tsv json)
