@@ -132,6 +132,11 @@ void Form::start() {
     ticker_.reset_index();
 }
 
+void Form::reload_messages() {
+    ticker_.load_messages(console_, message_files_);
+    ticker_.reset_index();
+}
+
 void Form::draw_form() {
     console_.draw_panel(frame_panel.top_left, frame_panel.bottom_right, frame_panel.fill,
                         frame_panel.border);

@@ -61,6 +61,10 @@ class Form {
 
     // Caps Lock, the message file, the form; the entry state and the message line set to begin.
     void start();
+    // The message file read again and the message line set to begin with it, for a console whose
+    // file comes in only after start() has drawn the form (a page's, over the network). Before
+    // the first poll_once(), nothing of the earlier list has shown.
+    void reload_messages();
     // One pass of the entry loop: one keyboard poll and what it leads to. False once Esc has
     // ended the program.
     bool poll_once();

@@ -6,6 +6,7 @@
 #include "console/web/web_keys.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <emscripten/html5.h>
@@ -206,13 +207,16 @@ void WebConsole::present() {
     shown_version_ = model.version();
     const auto indices = model.pixels();
     rgba_.resize(indices.size());
-    const auto& colors = palette();
-    std::transform(indices.begin(), indices.end(), rgba_.begin(), [&](std::uint8_t index) {
-        const Rgb c = colors[index & 0x0f];
+    // One word a colour, looked up per pixel: the first drawing, a whole screen of them, is on
+    // the page's way to its first frame, in code the browser has not optimised yet.
+    std::array<std::uint32_t, 16> words{};
+    std::transform(palette().begin(), palette().end(), words.begin(), [](Rgb c) {
         // Bytes R, G, B, A in memory, as ImageData holds them.
         return std::uint32_t{c.r} | (std::uint32_t{c.g} << 8) | (std::uint32_t{c.b} << 16) |
                (std::uint32_t{0xff} << 24);
     });
+    std::transform(indices.begin(), indices.end(), rgba_.begin(),
+                   [&](std::uint8_t index) { return words[index & 0x0f]; });
     web_console_draw(rgba_.data(), model.width_px(), model.height_px());
 }
 

@@ -54,8 +54,7 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     WebConsole& operator=(const WebConsole&) = delete;
     ~WebConsole() override;
 
-    // The message file as the page fetched it before the program started; nothing when the
-    // server had none.
+    // The message file as the page fetched it; nothing when the server had none.
     void provide_file(std::string name, std::optional<std::string> bytes);
 
     // A key from the keyboard or the keypad; wakes a waiting poll.
@@ -75,6 +74,10 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
     // Text pasted into the page (UTF-8), typed as the form types a paste.
     void paste(std::string_view utf8);
 
+    // Draws the screen into the canvas when it changed since the last time; the console does so
+    // itself before every wait.
+    void present();
+
     // What a keypad button's click handler is given.
     struct PadKey {
         WebConsole* console;
@@ -85,8 +88,6 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
   private:
     void release_input();
     void release_keypad();
-    // Draws the screen into the canvas when it changed since the last time.
-    void present();
 
     PollSchedule schedule_;
     std::deque<char> keys_;

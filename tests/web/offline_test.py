@@ -208,9 +208,10 @@ class OfflineSite(browser.BrowserTest):
 
     def test_a_host_that_never_answers_holds_the_form_back_only_briefly(self):
         self.host.answers["/kesmit"] = self.host.hold
-        # The first visit: the page's own limit, then the built-in messages.
+        # The first visit: the form at once, drawn before the message file is waited for (the
+        # page's own limit is 2 s), then the built-in messages.
         self.open("index.html")
-        self.assertLess(self.script(FORM_WAITED_MS), 2000 + 1000)
+        self.assertLess(self.script(FORM_WAITED_MS), 1000)
         self.wait_active()  # installed without the file
         self.assertIsNone(self.driver.execute_async_script(KEPT_MESSAGES))
         # Once the host answers, its file is kept; held again, the kept one answers at once.

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The converter in a web page: the same entry loop on the web console, with the message file that
-// the page fetches from its own folder before the program starts, and the screen's text kept in
+// the page fetches from its own folder while the program starts, and the screen's text kept in
 // the page for screen readers.
 
 #include "app/form.hpp"
@@ -126,13 +126,18 @@ class ScreenReaderText {
 int main() {
     // On the heap: the page's handlers hold its address while the program waits.
     auto con = std::make_unique<console::web::WebConsole>();
-    const std::string name(ticker::message_file_name);
-    con->provide_file(name, fetch_message_file(name));
     app::Form form(*con, app::version);
     ScreenReaderText text;
     page_clipboard(con.get());
     form.pause_message_line(page_pause_control(&form) != 0);
+    // The form is on the canvas before the message file is waited for, which a slow host may
+    // hold back for seconds; the message line's first step comes only after it.
     form.start();
+    con->present();
+    text.follow(form, *con);
+    const std::string name(ticker::message_file_name);
+    con->provide_file(name, fetch_message_file(name));
+    form.reload_messages();
     do {
         text.follow(form, *con);
     } while (form.poll_once());

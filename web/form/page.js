@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The converter page's own script, run before the program: the settings the program's glue
-// reads (Module), whether the page can run at all, how the screen is scaled, and the control that
-// starts again.
+// reads (Module), whether the page can run at all, the program's files asked for and its
+// WebAssembly compiled, how the screen is scaled, and the control that starts again.
 
 window.Module = {
   print: (text) => console.log(text),
@@ -23,6 +23,23 @@ window.Module = {
     const response = fetch('kesmit', {cache: 'no-cache', signal: abort.signal});
     response.catch(() => {}); // the program sees a failure; nobody else should hear of it
     window.Module.early.kesmit = {response, abort};
+    // The WebAssembly is compiled while the page is parsed, from the preloaded response, so that
+    // the program's script finds it ready. Streaming needs the type application/wasm: from a host
+    // that sends another, the bytes are compiled once they are all in, as the glue itself would.
+    const compiled = WebAssembly.compileStreaming(fetch('parvonite.wasm')).catch(async () => {
+      const again = await fetch('parvonite.wasm');
+      if (!again.ok) {
+        throw new Error(`parvonite.wasm: ${again.status} ${again.statusText}`);
+      }
+      return WebAssembly.compile(await again.arrayBuffer());
+    });
+    compiled.catch(() => {}); // reported once the program's script asks for it
+    window.Module.instantiateWasm = (imports, receive) => {
+      compiled.then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance),
+              (error) => window.Module.printErr(`the program could not start: ${error}`));
+      return {};
+    };
   }
 
   // The page's style sizes the screen (page.css); the canvas keeps its 640 x 480 backing store
