@@ -18,26 +18,41 @@ from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 # Runs in each page before its own scripts: the paste event's time stamp, and the time of the
-# first task after the frame that shows the result (counts on the identifier page, the text on
-# the bare one), both on the page's performance.now() clock.
+# first task after the frame that shows the result (counts on the identifier page, with the
+# table's first rows, the text on the bare one), and after the frame that shows the whole table
+# (the identifier page's table is busy while its later rows come in), all on the page's
+# performance.now() clock.
 PROBE = """
-window.__paste = {start: null, end: null};
-const afterNextFrame = () => requestAnimationFrame(() => setTimeout(() => {
-  window.__paste.end = performance.now();
+window.__paste = {start: null, end: null, whole: null};
+const afterNextFrame = (key) => requestAnimationFrame(() => setTimeout(() => {
+  window.__paste[key] = performance.now();
 }));
 document.addEventListener('paste', event => { window.__paste.start = event.timeStamp; }, true);
 document.addEventListener('DOMContentLoaded', () => {
   const counts = document.getElementById('counts');
+  const results = document.getElementById('results');
   if (!counts) {
-    document.addEventListener('input', afterNextFrame, true);
+    document.addEventListener('input', () => { afterNextFrame('end'); afterNextFrame('whole'); },
+                              true);
     return;
   }
-  new MutationObserver(() => {
-    if (window.__paste.start !== null && window.__paste.end === null &&
-        / converted, /.test(counts.textContent)) {
-      afterNextFrame();
+  let shown = false;
+  let whole = false;
+  const check = () => {
+    if (window.__paste.start === null) {
+      return;
     }
-  }).observe(counts, {childList: true, characterData: true, subtree: true});
+    if (!shown && / converted, /.test(counts.textContent)) {
+      shown = true;
+      afterNextFrame('end');
+    }
+    if (shown && !whole && !results.hasAttribute('aria-busy')) {
+      whole = true;
+      afterNextFrame('whole');
+    }
+  };
+  new MutationObserver(check).observe(counts, {childList: true, characterData: true, subtree: true});
+  new MutationObserver(check).observe(results, {attributes: true, attributeFilter: ['aria-busy']});
 });
 """
 
@@ -71,8 +86,8 @@ def measure(driver, url, text):
     paste(driver, text)
     while True:
         result = driver.execute_script("return window.__paste;")
-        if result["end"] is not None:
-            return result["end"] - result["start"]
+        if result["end"] is not None and result["whole"] is not None:
+            return result["end"] - result["start"], result["whole"] - result["start"]
         time.sleep(0.02)
 
 
@@ -118,17 +133,23 @@ def main():
                     "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"],
                     "origin": origin.rstrip("/")})
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
-            times = {"bare": [], "page": []}
+            times = {"bare": [], "page": [], "whole": []}
             for _ in range(args.r):
-                times["bare"].append(measure(driver, bare_url + "bare.html", text))
-                times["page"].append(measure(driver, site_url + "convert.html", text))
+                times["bare"].append(measure(driver, bare_url + "bare.html", text)[0])
+                shown, whole = measure(driver, site_url + "convert.html", text)
+                times["page"].append(shown)
+                times["whole"].append(whole)
             bare = statistics.median(times["bare"])
             page = statistics.median(times["page"])
-            print(f"{args.n} lines pasted, median of {args.r} runs, in the page's own clock:")
+            whole = statistics.median(times["whole"])
+            print(f"{args.n} lines pasted, median of {args.r} runs, in the page's own clock "
+                  f"(load average {os.getloadavg()[0]:.1f}):")
             print(f"  bare text area:   {bare:8.0f} ms  {sorted(round(t) for t in times['bare'])}")
             print(f"  identifier page:  {page:8.0f} ms  {sorted(round(t) for t in times['page'])}"
-                  " (paste to the counts shown)")
-            print(f"  ratio page / bare: {page / bare:.2f}")
+                  " (paste to the counts and the table's first rows shown)")
+            print(f"  whole table:      {whole:8.0f} ms  {sorted(round(t) for t in times['whole'])}"
+                  " (paste to all of the table's rows shown)")
+            print(f"  ratio page / bare: {page / bare:.2f}; whole table / bare: {whole / bare:.2f}")
             if args.screenshot:
                 driver.set_window_size(1800, 1100)
                 driver.get(site_url + "convert.html")

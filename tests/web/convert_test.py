@@ -119,6 +119,10 @@ class ConvertPage(browser.BrowserTest):
         area.send_keys(Keys.CONTROL, "v")
 
     def table(self):
+        """The table's rows once it holds them all: it is busy while the rows after the first
+        screen come in."""
+        self.wait_for("return !document.getElementById('results').hasAttribute('aria-busy');",
+                      "the table's last rows")
         return self.driver.execute_script(
             "return [...document.querySelectorAll('#results tbody tr')]"
             ".map(row => [...row.cells].map(cell => cell.textContent));")

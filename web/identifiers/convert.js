@@ -6,11 +6,14 @@
 import { startReaders } from './reading.js';
 
 const TABLE_ROWS = 1000;
+// More than the table's scrolling box or a phone's screen shows at once.
+const FIRST_ROWS = 100;
 
 const input = document.getElementById('identifiers');
 const counts = document.getElementById('counts');
 const tableNote = document.getElementById('table-note');
-const rows = document.querySelector('#results tbody');
+const results = document.getElementById('results');
+const rows = results.tBodies[0];
 const links = {
   csv: document.getElementById('download-csv'),
   json: document.getElementById('download-json'),
@@ -18,7 +21,7 @@ const links = {
 const copy = document.getElementById('copy');
 const scanStatus = document.getElementById('scan-status');
 const number = new Intl.NumberFormat('en');
-const labels = columnLabels(document.getElementById('results'));
+const labels = columnLabels(results);
 const worker = new Worker('convert_worker.js', { type: 'module' });
 
 let sent = 0;          // the id of the text last sent
@@ -26,6 +29,7 @@ let busy = false;      // a conversion is under way
 let changed = false;   // the text changed since it was sent
 let tsv = null;        // the TSV of the text last converted, for the clipboard
 let asked = 0;         // the id of the last identification asked of the worker
+let shownTable = 0;    // how many tables were shown: a later one stops the rest of an earlier
 const answers = new Map();
 
 function convert() {
@@ -114,12 +118,9 @@ function cells(record) {
     imei.serial_number ?? '', imei.software_version ?? '', ''];
 }
 
-function showTable(jsonLines) {
+function tableRows(records) {
   const fragment = document.createDocumentFragment();
-  for (const line of jsonLines.split('\n')) {
-    if (!line) {
-      continue;
-    }
+  for (const line of records) {
     const record = JSON.parse(line);
     const row = document.createElement('tr');
     if (record.kind === 'error') {
@@ -138,7 +139,28 @@ function showTable(jsonLines) {
     });
     fragment.append(row);
   }
-  rows.replaceChildren(fragment);
+  return fragment;
+}
+
+// The first rows come with the counts, the rest in a task after the frame that shows them: laying
+// out a thousand rows takes longer than drawing the counts and a screen of rows, and all but the
+// first few are below the table's fold. The table is busy (aria-busy) until it holds them all.
+function showTable(jsonLines) {
+  const records = jsonLines.split('\n').filter((line) => line !== '');
+  shownTable += 1;
+  const shown = shownTable;
+  rows.replaceChildren(tableRows(records.slice(0, FIRST_ROWS)));
+  if (records.length <= FIRST_ROWS) {
+    results.removeAttribute('aria-busy');
+    return;
+  }
+  results.setAttribute('aria-busy', 'true');
+  requestAnimationFrame(() => setTimeout(() => {
+    if (shown === shownTable) { // else a newer conversion's rows replaced these
+      rows.append(tableRows(records.slice(FIRST_ROWS)));
+      results.removeAttribute('aria-busy');
+    }
+  }));
 }
 
 function showCounts({ converted, failed, table }) {
