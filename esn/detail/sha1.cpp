@@ -60,10 +60,11 @@ void pad_short_block(std::span<const std::uint8_t> data, unsigned char* block) {
     store_block(block, low, high, data.size());
 }
 
-// The state after hashing the one block, from SHA-1's initial values as SHA1_Init sets them. They
-// are written here in one 16-byte store and one 4-byte one, as the block function loads them,
-// which also spares the call.
-SHA_CTX hash_block(const unsigned char* block) {
+// The five words of the state after hashing the one block, from SHA-1's initial values as
+// SHA1_Init sets them. They are written here in one 16-byte store and one 4-byte one, as the block
+// function loads them, which also spares the call; the block function reads nothing else of the
+// context.
+std::array<std::uint32_t, 5> hash_block(const unsigned char* block) {
     SHA_CTX context;
     constexpr std::uint32_t initial[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
                                           0xC3D2E1F0};
@@ -72,16 +73,15 @@ SHA_CTX hash_block(const unsigned char* block) {
     std::memcpy(&context, initial, 16);
     context.h4 = initial[4];
     SHA1_Transform(&context, block);
-    return context;
+    return {context.h0, context.h1, context.h2, context.h3, context.h4};
 }
 
 std::array<std::uint8_t, 20> sha1_short(std::span<const std::uint8_t> data) {
     alignas(16) unsigned char block[SHA_CBLOCK];
     pad_short_block(data, block);
-    const SHA_CTX context = hash_block(block);
     // Written a word at a time for the same reason: the caller's loads of single bytes then each
     // find the one store that holds them.
-    const std::uint32_t words[5] = {context.h0, context.h1, context.h2, context.h3, context.h4};
+    const std::array<std::uint32_t, 5> words = hash_block(block);
     std::array<std::uint8_t, 20> digest;
     for (int w = 0; w < 5; ++w) {
         const std::uint32_t big_endian =
@@ -102,7 +102,7 @@ std::uint32_t sha1_last_word(std::uint64_t message, std::size_t size) {
     alignas(16) unsigned char block[SHA_CBLOCK];
     store_block(block, __builtin_bswap64(first), __builtin_bswap64(second), size);
     // The digest's last 4 bytes are the last word of the state, most significant first.
-    return hash_block(block).h4;
+    return hash_block(block)[4];
 }
 
 std::array<std::uint8_t, 20> sha1(std::span<const std::uint8_t> data) {
