@@ -252,17 +252,23 @@ bool is_plain_word(std::uint64_t word) {
     return bad == 0;
 }
 
-// Whether two words are both plain, in one vector on x86-64.
-bool are_plain_words(std::uint64_t first, std::uint64_t second) {
 #if defined(__SSE2__) && defined(__x86_64__)
-    const __m128i bytes =
-        _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
-    // Taken as signed, bytes of 0x80 and more are below 0x20 too.
+// The bytes of a vector that are not plain: taken as signed, bytes of 0x80 and more are below 0x20
+// too.
+__m128i not_plain(__m128i bytes) {
     const __m128i controls = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
     const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-    return _mm_movemask_epi8(_mm_or_si128(controls, escaped)) == 0;
+    return _mm_or_si128(controls, escaped);
+}
+#endif
+
+// Whether two words are both plain, in one vector on x86-64.
+bool are_plain_words(std::uint64_t first, std::uint64_t second) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_movemask_epi8(not_plain(
+               _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)))) == 0;
 #else
     return is_plain_word(first) && is_plain_word(second);
 #endif
@@ -642,6 +648,28 @@ template <class Escape>
             return at;
         }
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Decimal MEIDs and EIDs, 17 to 32 characters, likewise in two vectors.
+    if (input.size() > 16 && input.size() <= 32) {
+        const std::size_t last_at = input.size() - 16;
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data()));
+        const __m128i last =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + last_at));
+        if (_mm_movemask_epi8(_mm_or_si128(not_plain(first), not_plain(last))) == 0 &&
+            (!spreadsheet || !starts_formula(input))) {
+            if (quoted) {
+                *at++ = '"';
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + last_at), last);
+            at += input.size();
+            if (quoted) {
+                *at++ = '"';
+            }
+            return at;
+        }
+    }
+#endif
     // In a spreadsheet's formats, input that would be taken for a formula goes through escape too.
     if (input.size() <= plain_input_max && is_plain(input) &&
         (!spreadsheet || (!input.empty() && !starts_formula(input)))) {
