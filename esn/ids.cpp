@@ -603,7 +603,27 @@ constexpr std::size_t imei_length = 15;
 constexpr std::size_t imeisv_length = 16;
 constexpr std::size_t meid_decimal_length = 18;
 
+// Whether a text of 8 to 32 characters is all decimal digits: on x86-64 its first and last 8 or 16
+// characters in one or two vectors, each byte range-tested at once.
 bool all_decimal(std::string_view text) {
+#if defined(ESN_HEX_VECTOR)
+    const auto digits = [](__m128i bytes) {
+        // Unsigned c - '0' < 10 as a signed comparison, with 128 taken off both sides.
+        const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
+        return _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(10 - 128)));
+    };
+    if (text.size() >= 16) {
+        const auto* first = reinterpret_cast<const __m128i*>(text.data());
+        const auto* last = reinterpret_cast<const __m128i*>(text.data() + text.size() - 16);
+        return (digits(_mm_loadu_si128(first)) & digits(_mm_loadu_si128(last))) == 0xFFFF;
+    }
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, text.data(), 8);
+    std::memcpy(&last, text.data() + text.size() - 8, 8);
+    return digits(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first))) ==
+           0xFFFF;
+#else
     // Words at 0, 8, ... and one ending at the end: every digit in at least one.
     for (std::size_t at = 0; at + 8 < text.size(); at += 8) {
         if (decimal_word(text.data() + at) == not_decimal) {
@@ -611,6 +631,7 @@ bool all_decimal(std::string_view text) {
         }
     }
     return decimal_word(text.data() + text.size() - 8) != not_decimal;
+#endif
 }
 
 // An ESN's 11 digits: 3 of manufacturer code, 8 of serial number; not_decimal when a field is

@@ -71,6 +71,24 @@ TEST(DecimalReading, EdgesOfEveryFieldReadAsTheScanReadsThem) {
     }
 }
 
+// The digits are checked in whole words or vectors: a byte of every value at every place of each
+// length (but the slash, which makes AMPS or TACS notation).
+TEST(DecimalReading, EveryByteAtEveryPlaceReadsAsTheScanReadsIt) {
+    for (const std::string digits : {"13012345678", "490154203237518", "4901542032375180",
+                                     "270113177609606898", "2701131776096068984"}) {
+        for (std::size_t place = 0; place < digits.size(); ++place) {
+            for (int byte = 0; byte < 256; ++byte) {
+                if (byte == '/') {
+                    continue;
+                }
+                std::string text = digits;
+                text[place] = static_cast<char>(byte);
+                expect_alike(text);
+            }
+        }
+    }
+}
+
 TEST(DecimalReading, RandomDigitsReadAsTheScanReadsThem) {
     std::mt19937_64 random(20270103);
     std::uniform_int_distribution<int> digit(0, 9);
