@@ -167,6 +167,7 @@ def main():
     for name, size in sizes.items():
         print(f"  {name:16} {size:8d} bytes")
     print(f"  {'all':16} {sum(sizes.values()):8d} bytes = {sum(sizes.values()) / 1024:.1f} KiB")
+    print(f"load average {os.getloadavg()[0]:.1f} (1 min) when the loads ended")
     print(f"form on the canvas after navigation, {len(times)} cold loads: "
           f"median {statistics.median(times):.0f} ms, slowest {max(times):.0f} ms")
     print(f"a one-file canvas page's drawing, {len(baseline)} cold loads between those: "
