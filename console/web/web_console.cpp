@@ -125,8 +125,16 @@ void WebConsole::set_key_rules(const KeyRules& rules) {
     pad_.reserve(rules.keypad.size());
     for (const KeypadButton& button : rules.keypad) {
         pad_.push_back(PadKey{this, button.key, "#key-" + std::string(button.name)});
-        emscripten_set_click_callback(pad_.back().selector.c_str(), &pad_.back(), EM_FALSE,
-                                      on_pad_click);
+    }
+    // Before the first drawing the buttons wait for it, which they would otherwise hold back.
+    if (shown_version_) {
+        take_keypad();
+    }
+}
+
+void WebConsole::take_keypad() {
+    for (PadKey& pad : pad_) {
+        emscripten_set_click_callback(pad.selector.c_str(), &pad, EM_FALSE, on_pad_click);
     }
 }
 
@@ -204,6 +212,7 @@ void WebConsole::present() {
     if (shown_version_ == model.version()) {
         return;
     }
+    const bool first = !shown_version_;
     shown_version_ = model.version();
     const auto indices = model.pixels();
     rgba_.resize(indices.size());
@@ -218,6 +227,9 @@ void WebConsole::present() {
     std::transform(indices.begin(), indices.end(), rgba_.begin(),
                    [&](std::uint8_t index) { return words[index & 0x0f]; });
     web_console_draw(rgba_.data(), model.width_px(), model.height_px());
+    if (first) {
+        take_keypad();
+    }
 }
 
 } // namespace console::web

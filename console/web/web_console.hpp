@@ -88,6 +88,8 @@ class WebConsole final : private detail::WebParts, public ModelConsole {
   private:
     void release_input();
     void release_keypad();
+    // The page's keypad buttons type pad_'s keys.
+    void take_keypad();
 
     PollSchedule schedule_;
     std::deque<char> keys_;

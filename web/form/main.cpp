@@ -128,12 +128,13 @@ int main() {
     auto con = std::make_unique<console::web::WebConsole>();
     app::Form form(*con, app::version);
     ScreenReaderText text;
-    page_clipboard(con.get());
-    form.pause_message_line(page_pause_control(&form) != 0);
     // The form is on the canvas before the message file is waited for, which a slow host may
-    // hold back for seconds; the message line's first step comes only after it.
+    // hold back for seconds, and before the page's controls are wired; the message line's first
+    // step comes only after the file.
     form.start();
     con->present();
+    page_clipboard(con.get());
+    form.pause_message_line(page_pause_control(&form) != 0);
     text.follow(form, *con);
     const std::string name(ticker::message_file_name);
     con->provide_file(name, fetch_message_file(name));
