@@ -491,6 +491,22 @@ class PageTest(browser.BrowserTest):
             self.assertTrue(all("kesmit" in e["message"] and "404" in e["message"]
                                 for e in errors), errors)
 
+    def test_webassembly_sent_as_another_type_still_runs(self):
+        # Not streamed then: compiled once all of it is in. A host of its own, which no service
+        # worker of the other tests answers for.
+        with open(os.path.join(self.site, "parvonite.wasm"), "rb") as f:
+            wasm = f.read()
+        with browser.Site(self.site) as host:
+            host.answers["/parvonite.wasm"] = browser.Site.send(
+                200, [("Content-Type", "application/octet-stream")], wasm)
+            self.driver.get(host.base)
+            self.wait_form(0)
+            self.assert_screen([], 0)
+            # The preload, which streaming refused, and the fallback's own request (the service
+            # worker installing may ask once more).
+            self.assertGreaterEqual(host.requests.count("/parvonite.wasm"), 2, host.requests)
+            self.assertEqual(browser.page_errors(self.driver), [])
+
     def test_keys_the_form_does_not_use_go_to_the_browser(self):
         self.driver.execute_script(
             "window.seen = []; window.addEventListener('keydown', e => "

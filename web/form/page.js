@@ -24,9 +24,13 @@ window.Module = {
     response.catch(() => {}); // the program sees a failure; nobody else should hear of it
     window.Module.early.kesmit = {response, abort};
     // The WebAssembly is compiled while the page is parsed, from the preloaded response, so that
-    // the program's script finds it ready. Streaming needs the type application/wasm: from a host
-    // that sends another, the bytes are compiled once they are all in, as the glue itself would.
-    const compiled = WebAssembly.compileStreaming(fetch('parvonite.wasm')).catch(async () => {
+    // the program's script finds it ready. Streaming needs the type application/wasm (and a
+    // browser that streams): else the bytes are compiled once they are all in, as the glue
+    // itself would.
+    const streamed = typeof WebAssembly.compileStreaming === 'function' ?
+      WebAssembly.compileStreaming(fetch('parvonite.wasm')) :
+      Promise.reject(new TypeError('no streaming compilation'));
+    const compiled = streamed.catch(async () => {
       const again = await fetch('parvonite.wasm');
       if (!again.ok) {
         throw new Error(`parvonite.wasm: ${again.status} ${again.statusText}`);
