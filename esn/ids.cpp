@@ -473,7 +473,7 @@ Parsed<Esn> esn_with_slashes(std::string_view text, std::size_t slashes, Form fo
 // (An optional, built on the stack from stores of two sizes, would stall the load that returns it.)
 constexpr std::uint64_t not_bare_hex = ~std::uint64_t{0};
 
-#if defined(ESN_HEX_VECTOR)
+#if defined(ESN_SSE2)
 
 // The value of a text of nothing but hex digits, 8 or 14 of them, or not_bare_hex: its first 8
 // characters and its last 8 (the same for 8 digits; for 14 they overlap by 2) in one vector, each
@@ -606,7 +606,7 @@ constexpr std::size_t meid_decimal_length = 18;
 // Whether a text of 8 to 32 characters is all decimal digits: on x86-64 its first and last 8 or 16
 // characters in one or two vectors, each byte range-tested at once.
 bool all_decimal(std::string_view text) {
-#if defined(ESN_HEX_VECTOR)
+#if defined(ESN_SSE2)
     const auto digits = [](__m128i bytes) {
         // Unsigned c - '0' < 10 as a signed comparison, with 128 taken off both sides.
         const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));

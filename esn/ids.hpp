@@ -17,9 +17,10 @@
 #include <string_view>
 #include <variant>
 
+// On x86-64 the hex notations, and the checks of bare input in ids.cpp, take SSE2 vectors.
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
-#define ESN_HEX_VECTOR 1
+#define ESN_SSE2 1
 #endif
 
 namespace esn {
@@ -205,7 +206,7 @@ char* put_decimal(char* at, std::uint32_t value) {
     return at + Width;
 }
 
-#if defined(ESN_HEX_VECTOR)
+#if defined(ESN_SSE2)
 // The upper-case hex digits of up to 8 bytes given in memory order, two for each byte, the high
 // nibble first: the nibbles are spread into bytes and made digits in every byte at once.
 inline __m128i hex_vector(std::uint64_t bytes) {
@@ -223,7 +224,7 @@ inline __m128i hex_vector(std::uint64_t bytes) {
 template <int Digits>
 char* put_hex(char* at, std::uint64_t value) {
     static_assert(Digits == 8 || Digits == 14);
-#if defined(ESN_HEX_VECTOR)
+#if defined(ESN_SSE2)
     // x86 is little-endian: the swapped value's bytes are in memory order, the most significant
     // first. 14 digits are stored as two words of 8 that overlap.
     if constexpr (Digits == 8) {
