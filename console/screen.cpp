@@ -23,7 +23,9 @@
 #include "esn/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <optional>
 
 namespace console {
 
@@ -166,13 +168,56 @@ CellContent ScreenModel::cell(Cell c) const {
     return cells_[static_cast<std::size_t>((c.row - 1) * cols() + (c.col - 1))];
 }
 
+namespace {
+
+// The pixels of a glyph's row that its bits leave unset, as a byte mask of the row's 8 pixels in
+// the order they lie in memory.
+constexpr std::array<std::uint64_t, 256> unset_pixel_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned dx = 0; dx < 8; ++dx) {
+            if ((bits & (0x80U >> dx)) == 0) {
+                masks[bits] |= std::uint64_t{0xFF} << (8 * dx);
+            }
+        }
+    }
+    return masks;
+}();
+
+} // namespace
+
 int ScreenModel::cell_background(Cell c) const {
+    static_assert(cell_width_px == 8, "a glyph's row is one 64-bit word of pixels");
     const auto rows_of_glyph = font::glyph(cell(c).code);
-    std::array<int, 16> counts{};
     const int x0 = (c.col - 1) * cell_width_px;
     const int y0 = (c.row - 1) * cell_height_px;
-    // Read along the framebuffer's rows: every backend that shows cells asks this of every cell
-    // it draws, so it is on the way to the first picture.
+    const auto row_at = [&](int dy) { // pixel dx in byte dx, whatever the machine's byte order
+        const std::uint8_t* line = &pixels_[static_cast<std::size_t>((y0 + dy) * width_px() + x0)];
+        std::uint64_t row = 0;
+        for (int dx = 0; dx < cell_width_px; ++dx) {
+            row |= std::uint64_t{line[dx]} << (8 * dx);
+        }
+        return row;
+    };
+    // Nearly every cell has one colour under its glyph: that is seen a row at a time. Each
+    // backend that shows cells asks this of every cell it draws, the first picture's included.
+    std::optional<std::uint8_t> only;
+    bool one_colour = true;
+    for (int dy = 0; dy < cell_height_px && one_colour; ++dy) {
+        const std::uint64_t mask = unset_pixel_masks[rows_of_glyph[static_cast<std::size_t>(dy)]];
+        if (mask == 0) {
+            continue;
+        }
+        const std::uint64_t row = row_at(dy);
+        if (!only) {
+            only = static_cast<std::uint8_t>(row >> (std::countr_zero(mask) / 8 * 8));
+        }
+        one_colour = ((row ^ (std::uint64_t{0x0101010101010101} * *only)) & mask) == 0;
+    }
+    if (one_colour) {
+        return only.value_or(color::black); // a glyph that fills its cell leaves black
+    }
+    std::array<int, 16> counts{};
     for (int dy = 0; dy < cell_height_px; ++dy) {
         const unsigned bits = rows_of_glyph[static_cast<std::size_t>(dy)];
         const std::uint8_t* line = &pixels_[static_cast<std::size_t>((y0 + dy) * width_px() + x0)];
@@ -182,7 +227,7 @@ int ScreenModel::cell_background(Cell c) const {
             }
         }
     }
-    // A tie goes to the lower colour; a glyph that fills its cell leaves black.
+    // A tie goes to the lower colour.
     return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 

@@ -493,6 +493,21 @@ TEST_F(GraphicsScreen, CellBackgroundShowsThePanelBehindTheGlyph) {
     EXPECT_EQ(screen.cell_background(Cell{20, 20}), color::cyan);
 }
 
+TEST_F(GraphicsScreen, CellBackgroundOfTwoColoursHalfAndHalfIsTheLowerOne) {
+    // Cell (3, 3): pixels 16..23 across, 32..47 down; its left half red, its right half green.
+    screen.draw_panel(Pixel{16, 32}, Pixel{19, 47}, color::red, color::red);
+    screen.draw_panel(Pixel{20, 32}, Pixel{23, 47}, color::green, color::green);
+    EXPECT_EQ(screen.cell_background(Cell{3, 3}), color::green);
+    // Seven rows of red over the green: red has more of the pixels.
+    screen.draw_panel(Pixel{16, 32}, Pixel{23, 38}, color::red, color::red);
+    screen.draw_panel(Pixel{16, 39}, Pixel{19, 47}, color::red, color::red);
+    EXPECT_EQ(screen.cell_background(Cell{3, 3}), color::red);
+    // A glyph that fills its cell leaves nothing behind it to see: black.
+    screen.locate(Cell{3, 3});
+    screen.print_text("\xdb", false);
+    EXPECT_EQ(screen.cell_background(Cell{3, 3}), color::black);
+}
+
 TEST_F(GraphicsScreen, VersionRisesOnEveryChange) {
     auto last = screen.version();
     const auto rose = [&](const char* what) {
