@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
@@ -417,5 +418,9 @@ int main(int argc, char** argv) {
             return exit_some_failed;
         }
     }
-    return ok ? exit_all_converted : exit_some_failed;
+    // Everything is written and in place. The threads, asleep, and the blocks are left to the
+    // exit, which gives the memory back at once: freed one by one, each block unmapped would
+    // interrupt every core a thread ran on.
+    err.flush();
+    std::exit(ok ? exit_all_converted : exit_some_failed);
 }
