@@ -280,6 +280,9 @@ int main(int argc, char** argv) {
     // resident in the heap of the thread that freed it: with glibc's default, which rises with
     // the largest block freed, each thread would keep the memory of its longest line.
     ::mallopt(M_MMAP_THRESHOLD, mmap_threshold);
+    // The threads allocate little beside the blocks, which are mapped on their own: one heap
+    // for all spares each thread the reserving of a heap of its own.
+    ::mallopt(M_ARENA_MAX, 1);
     esnconv::OutputBuffer err(STDERR_FILENO, error_block);
     const auto parsed = parse_arguments(argc, argv);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
