@@ -155,12 +155,22 @@ function showTable(jsonLines) {
     return;
   }
   results.setAttribute('aria-busy', 'true');
-  requestAnimationFrame(() => setTimeout(() => {
+  requestAnimationFrame(() => later(() => {
     if (shown === shownTable) { // else a newer conversion's rows replaced these
       rows.append(tableRows(records.slice(FIRST_ROWS)));
       results.removeAttribute('aria-busy');
     }
   }));
+}
+
+// A task at the lowest priority, where the browser ranks tasks: the rows below the fold give way
+// to the page's other work and to whatever the reader does meanwhile.
+function later(task) {
+  if (globalThis.scheduler?.postTask) {
+    scheduler.postTask(task, { priority: 'background' });
+  } else {
+    setTimeout(task);
+  }
 }
 
 function showCounts({ converted, failed, table }) {
