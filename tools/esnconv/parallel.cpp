@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -476,7 +475,7 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
                 held_budget / (pool.largest_block > 0 ? pool.largest_block : first_block_guess),
                 std::size_t{2}, blocks.size());
             if (pool.submitted - pool.finished >= in_flight) {
-                // Woken when half are written, not for every block.
+                // Woken when a quarter are written, not for every block.
                 lock.unlock();
                 pool.wait_for_room(in_flight - std::max<std::size_t>(1, in_flight / 4));
                 lock.lock();
