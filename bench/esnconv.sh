@@ -16,12 +16,15 @@
 # Then, at esnconv's default -j, the ESN work in every format (text, CSV, TSV, JSON) into a file
 # and through a pipe beside cat passing that format's output; and the ESN work of SCALE lines in
 # CSV to /dev/null at each -j, with the speed-up over -j 1, where the start of the threads and
-# of the process no longer hide how the conversion scales.
+# of the process no longer hide how the conversion scales; and FILES files of two ESNs each,
+# given with -i to one run, in CSV into a file at -j 1 and at the default -j (ten times RUNS
+# runs, as each takes a tenth of a second).
 #
-# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [-s SCALE] [-e] [ESNCONV]
+# Usage: bench/esnconv.sh [-n LINES] [-r RUNS] [-j "N N ..."] [-s SCALE] [-f FILES] [-e] [ESNCONV]
 #   LINES defaults to 1000000, RUNS to 3, the -j list to 1 .. the number of cores, SCALE to ten
-#   times LINES; -e times esnconv's own sections only (the formats and the scaling), not the
-#   peers (the records are still compared); ESNCONV defaults to build/release/bin/esnconv of this
+#   times LINES, FILES to 30000; -e times esnconv's own sections only (the formats, the scaling and
+#   the files), not the peers (the records are still compared); ESNCONV defaults to
+#   build/release/bin/esnconv of this
 #   checkout. The file written is in TMPDIR (or /tmp).
 # Exit status: 0 after printing the figures, 1 when the results disagree, 2 for a usage error or
 # a missing esnconv, 3 when python3-stdnum is missing.
@@ -32,15 +35,17 @@ lines=1000000
 runs=3
 jobs_list=$(seq -s ' ' 1 "$(nproc)")
 scale=
+files=30000
 peers=1
-while getopts "n:r:j:s:e" option; do
+while getopts "n:r:j:s:f:e" option; do
     case "$option" in
     n) lines=$OPTARG ;;
     r) runs=$OPTARG ;;
     j) jobs_list=$OPTARG ;;
     s) scale=$OPTARG ;;
+    f) files=$OPTARG ;;
     e) peers= ;;
-    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [-s SCALE] [-e] [ESNCONV]" >&2
+    *) echo "usage: $0 [-n LINES] [-r RUNS] [-j \"N N ...\"] [-s SCALE] [-f FILES] [-e] [ESNCONV]" >&2
        exit 2 ;;
     esac
 done
@@ -63,10 +68,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # MEIDs from A0 up, as issued (so none is all decimal digits, which would make it an IMEI too).
-"$python" - "$lines" "$scale" "$work" <<'EOF'
-import random, sys
-lines, scale, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+"$python" - "$lines" "$scale" "$files" "$work" <<'EOF'
+import os, random, sys
+lines, scale, files, work = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 random.seed(20261222)
+os.mkdir(work + "/files")
+for i in range(files):
+    with open("%s/files/%d" % (work, i), "w") as f:
+        f.write("%08X\n%08X\n" % (random.getrandbits(32), random.getrandbits(32)))
 with open(work + "/meids", "w") as f:
     f.write("".join("%X%013X\n" % (random.randrange(10, 16), random.getrandbits(52))
                     for _ in range(lines)))
@@ -265,4 +274,24 @@ for j in $jobs_list; do
     one=${one:-$ours}
     awk -v j="$j" -v o="$ours" -v one="$one" -v n="$scale" 'BEGIN {
         printf "    -j %-3d %8.4f s %12.0f lines/s   × the speed of the first -j: %5.2f\n", j, o, n / o, one / o }'
+done
+
+# Many small files in one run: one set of threads serves them all, and a file read whole by its
+# first read is converted without them.
+file_items=$(seq -f '-i %g' 0 $((files - 1)) | tr '\n' ' ')
+echo
+echo "Load average before: $(load)"
+for ((run = 0; run < 10 * runs; ++run)); do
+    for j in 1 "$default_jobs"; do
+        times[files.j$j]+="$(seconds "(cd '$work/files' && '$esnconv' --format csv --jobs $j \
+            $file_items >'$work/out')") "
+        rm -f "$work/out"
+    done
+done
+echo "Load average after:  $(load)"
+echo "$files files of two ESN lines each, CSV, into a file:"
+one=$(median "${times[files.j1]}")
+for j in 1 "$default_jobs"; do
+    awk -v j="$j" -v o="$(median "${times[files.j$j]}")" -v one="$one" 'BEGIN {
+        printf "    -j %-3d %8.4f s   × the time of -j 1: %5.2f\n", j, o, o / one }'
 done

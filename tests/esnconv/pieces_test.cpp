@@ -13,14 +13,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -422,12 +425,14 @@ std::pair<std::string, std::string> one_line_at_a_time(esnconv::Format format,
 // A pipe written in pieces of any size, so that blocks are cut wherever a read ends, and the
 // threads sleep and wake as the input comes: the records and messages of one thread, in every
 // format and with threads from 2 to more than the blocks in flight.
+// Converted on the reading thread or not, the input's first short read and the small ones after.
 TEST(ConvertInParallel, APipeInPiecesGivesWhatOneThreadGives) {
     const std::string input = mixed_lines(60000, 3);
     for (const esnconv::Format format : {esnconv::Format::text, esnconv::Format::csv,
                                          esnconv::Format::tsv, esnconv::Format::json}) {
         const auto [one_out, one_err] = one_line_at_a_time(format, input);
-        for (const unsigned threads : {2U, 3U, 32U}) {
+        for (const auto& [threads, small_inputs_inline] :
+             {std::pair{2U, false}, {3U, false}, {32U, false}, {2U, true}, {32U, true}}) {
             int fds[2] = {-1, -1};
             ASSERT_EQ(::pipe(fds), 0);
             std::thread writer([fd = fds[1], &input, threads] {
@@ -442,15 +447,82 @@ TEST(ConvertInParallel, APipeInPiecesGivesWhatOneThreadGives) {
             });
             esnconv::OutputBuffer out(64);
             esnconv::OutputBuffer err(64);
-            const esnconv::ParallelResult result =
-                esnconv::convert_in_parallel(format, fds[0], out, err, threads, 1024, false);
+            esnconv::ParallelConversion conversion(format, threads, 1024, small_inputs_inline);
+            const esnconv::ParallelResult result = conversion.convert(fds[0], out, err, false);
             writer.join();
             ::close(fds[0]);
-            EXPECT_FALSE(result.all_converted);
-            EXPECT_EQ(result.read_error, 0);
-            EXPECT_TRUE(out.contents() == one_out) << static_cast<int>(format) << " " << threads;
-            EXPECT_TRUE(err.contents() == one_err) << static_cast<int>(format) << " " << threads;
+            const std::string name = std::to_string(static_cast<int>(format)) + " " +
+                                     std::to_string(threads) +
+                                     (small_inputs_inline ? " inline" : "");
+            EXPECT_FALSE(result.all_converted) << name;
+            EXPECT_EQ(result.read_error, 0) << name;
+            EXPECT_TRUE(out.contents() == one_out) << name;
+            EXPECT_TRUE(err.contents() == one_err) << name;
         }
+    }
+}
+
+// Reads what has come on fd within ten seconds, or "" if nothing has.
+std::string read_within(int fd) {
+    pollfd request{fd, POLLIN, 0};
+    if (::poll(&request, 1, 10000) != 1) {
+        return {};
+    }
+    char block[4096];
+    const ssize_t got = ::read(fd, block, sizeof block);
+    return got > 0 ? std::string(block, static_cast<std::size_t>(got)) : std::string();
+}
+
+// Someone typing at a terminal, or a program writing a line at a time into a pipe, gets each
+// line's record while the next line is still to come, whatever the threads.
+TEST(ConvertInParallel, EachLineIsAnsweredBeforeTheNextComes) {
+    for (const bool terminal : {true, false}) {
+        int input[2] = {-1, -1}; // read end, write end
+        if (terminal) {
+            input[1] = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(input[1], 0);
+            ASSERT_EQ(::grantpt(input[1]), 0);
+            ASSERT_EQ(::unlockpt(input[1]), 0);
+            input[0] = ::open(::ptsname(input[1]), O_RDWR | O_NOCTTY);
+            ASSERT_GE(input[0], 0);
+            termios mode{};
+            ASSERT_EQ(::tcgetattr(input[0], &mode), 0);
+            mode.c_lflag &= ~static_cast<tcflag_t>(ECHO); // nobody reads the echo
+            ASSERT_EQ(::tcsetattr(input[0], TCSANOW, &mode), 0);
+        } else {
+            ASSERT_EQ(::pipe(input), 0);
+        }
+        int output[2] = {-1, -1};
+        ASSERT_EQ(::pipe(output), 0);
+        std::thread reader([&] {
+            esnconv::OutputBuffer out(output[1], 1 << 16);
+            esnconv::OutputBuffer err(64);
+            esnconv::ParallelConversion conversion(esnconv::Format::csv, 4, 1024);
+            const esnconv::ParallelResult result = conversion.convert(input[0], out, err, false);
+            EXPECT_TRUE(result.all_converted);
+            out.flush();
+            ::close(output[1]);
+        });
+        const auto type = [&](std::string_view line) {
+            EXPECT_EQ(::write(input[1], line.data(), line.size()),
+                      static_cast<ssize_t>(line.size()));
+        };
+        type("82BC614E\n");
+        EXPECT_EQ(read_within(output[0]).substr(0, 8), "1,\"ESN\",") << terminal;
+        type("CA266D8A\n");
+        EXPECT_EQ(read_within(output[0]).substr(0, 8), "2,\"ESN\",") << terminal;
+        if (terminal) {
+            type("\x04"); // end of input, as typed
+        } else {
+            ::close(input[1]);
+        }
+        reader.join();
+        EXPECT_EQ(read_within(output[0]), "") << terminal;
+        ::close(input[0]);
+        if (terminal) {
+            ::close(input[1]);
+        }
+        ::close(output[0]);
     }
 }
 

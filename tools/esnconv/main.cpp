@@ -332,15 +332,12 @@ int main(int argc, char** argv) {
         const std::string_view source = several_sources ? name : std::string_view();
         converter.set_source(source);
         int read_error = 0;
-        // A file or a pipe goes to the threads; a terminal, whose user waits for each line's
-        // record, is read line by line.
-        const bool regular = options.jobs > 1 && esnconv::ParallelConversion::is_regular_file(fd);
-        if (options.jobs > 1 && (regular || ::isatty(fd) == 0)) {
+        if (options.jobs > 1) {
             if (!parallel) {
                 parallel.emplace(format, options.jobs, esnconv::line_capacity);
             }
             const esnconv::ParallelResult result =
-                parallel->convert(fd, regular, out, err, converter.wrote_records(), source);
+                parallel->convert(fd, out, err, converter.wrote_records(), source);
             if (result.wrote_records) {
                 converter.follow_records();
             }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace esnconv {
 
@@ -287,7 +288,7 @@ struct ParallelConversion::Pool {
         return held;
     }
 
-    // Under the lock.
+    // Under the lock, or on the reading thread while no block is with the threads.
     void free_block(std::size_t slot, std::size_t held) {
         free_blocks.push_back(slot);
         largest_block = std::max(largest_block, held);
@@ -351,18 +352,11 @@ ParallelResult convert_in_parallel(Format format, int in_fd, OutputBuffer& out, 
                                    unsigned threads, std::size_t line_capacity, bool records_before,
                                    std::string_view source) {
     ParallelConversion conversion(format, threads, line_capacity, false);
-    return conversion.convert(in_fd, ParallelConversion::is_regular_file(in_fd), out, err,
-                              records_before, source);
+    return conversion.convert(in_fd, out, err, records_before, source);
 }
 
-bool ParallelConversion::is_regular_file(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputBuffer& out,
-                                           OutputBuffer& err, bool records_before,
-                                           std::string_view source) {
+ParallelResult ParallelConversion::convert(int in_fd, OutputBuffer& out, OutputBuffer& err,
+                                           bool records_before, std::string_view source) {
     Pool& pool = *pool_;
     std::vector<Block>& blocks = pool.blocks;
     // Every block of inputs before is written: the output state is this thread's until the first
@@ -372,12 +366,30 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
     pool.written = records_before;
     pool.all_converted = true;
     pool.largest_block = 0;
-    bool first_block = true;
+    bool handed_over = false; // a block of this input to the threads
 
     ParallelResult result;
+    // What the input is, asked only once a read has come short and more may follow: a small file
+    // read whole by its first read is never asked about, which would cost as much as reading it.
+    enum class Kind { unknown, regular, terminal, other };
+    Kind kind = Kind::unknown;
+    const auto kind_of_input = [&] {
+        if (kind == Kind::unknown) {
+            struct stat status {};
+            if (::fstat(in_fd, &status) == 0 && S_ISREG(status.st_mode)) {
+                kind = Kind::regular;
+            } else {
+                kind = ::isatty(in_fd) != 0 ? Kind::terminal : Kind::other;
+            }
+        }
+        return kind;
+    };
     // A regular file never keeps a read waiting: asking whether it would costs a system call on
     // every block.
-    const auto ready = [&] { return regular_file || input_ready(in_fd); };
+    const auto ready = [&] { return kind_of_input() == Kind::regular || input_ready(in_fd); };
+    // The input's first read came short: its lines are all there is for now, or all there is.
+    bool short_start = false;
+    bool first_read = true;
 
     std::vector<char> carry; // the beginning of a line whose end is not read yet
     std::size_t next_line = 1;
@@ -404,7 +416,7 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
         std::size_t size = carry.size();
         std::size_t line_start = 0; // of the line not yet ended
         while (!eof) {
-            if (line_start > 0 && (size >= block_input || !ready())) {
+            if (line_start > 0 && (size >= block_input || short_start || !ready())) {
                 break;
             }
             if (size == block.room) {
@@ -414,7 +426,10 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
             // A block's worth at a time, and no more once a line has ended: the room that grew for
             // a long line is not filled with short ones, whose records are many times larger.
             const std::size_t want = line_start > 0 ? block_input - size : block_input;
-            const ssize_t got = ::read(in_fd, fresh, std::min(block.room - size, want));
+            const std::size_t asked = std::min(block.room - size, want);
+            const ssize_t got = ::read(in_fd, fresh, asked);
+            short_start = first_read && got > 0 && static_cast<std::size_t>(got) < asked;
+            first_read = first_read && got < 0;
             if (got == 0) {
                 eof = true;
                 break;
@@ -469,7 +484,14 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
 
     while (true) {
         std::size_t slot = 0;
-        {
+        if (!handed_over) {
+            // No block of this input is with the threads, and every one of the inputs before is
+            // written (this thread saw so under the lock): the blocks are this thread's alone
+            // until it hands one over, and the lock is not needed to take one.
+            slot = pool.free_blocks.back();
+            pool.free_blocks.pop_back();
+            pool.slot_of[pool.submitted % blocks.size()] = slot;
+        } else {
             std::unique_lock lock(pool.mutex);
             const std::size_t in_flight = std::clamp(
                 held_budget / (pool.largest_block > 0 ? pool.largest_block : first_block_guess),
@@ -486,7 +508,10 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
         }
         Block& block = blocks[slot];
         if (!fill(block)) {
-            const std::lock_guard lock(pool.mutex);
+            std::unique_lock lock(pool.mutex, std::defer_lock);
+            if (handed_over) {
+                lock.lock();
+            }
             pool.free_blocks.push_back(slot);
             break;
         }
@@ -497,19 +522,27 @@ ParallelResult ParallelConversion::convert(int in_fd, bool regular_file, OutputB
             pool.wait_for_room(0);
         }
         block.source = source;
-        if (pool.small_inputs_inline && eof && first_block) {
-            // The whole input in one block: converted and written here, without waking a thread.
+        // Converted and written here, without waking a thread, while no block of the input is
+        // with the threads: the whole input (a small file), the lines of a first read that came
+        // short (a small file, or a pipe's first lines), and every block of a terminal, whose
+        // user waits for each line's record.
+        if (pool.small_inputs_inline && !handed_over &&
+            (eof || std::exchange(short_start, false) || kind_of_input() == Kind::terminal)) {
             convert_block(pool.format, block, pool.line_capacity);
-            const std::size_t held = pool.write_block(block);
-            const std::lock_guard lock(pool.mutex);
-            pool.free_block(slot, held);
-            break;
+            pool.free_block(slot, pool.write_block(block));
+            // Written out already, before the next read, which may wait.
+            if (eof) {
+                break;
+            }
+            continue;
         }
-        first_block = false;
+        handed_over = true;
         pool.start_workers();
         pool.submit(++pool.submitted);
     }
-    pool.wait_for_room(0);
+    if (handed_over) {
+        pool.wait_for_room(0);
+    }
     out.flush();
     result.all_converted = pool.all_converted;
     result.wrote_records = pool.written;

@@ -30,8 +30,10 @@ struct ParallelResult {
 // with none beside it.
 class ParallelConversion {
   public:
-    // small_inputs_inline: an input read whole into its first block is converted on the calling
-    // thread, which costs less than handing it over; off, every block goes to a thread.
+    // small_inputs_inline: while no block of an input is with the threads, the whole input read
+    // into one block (a small file), the lines of a first read that came short and every block
+    // of a terminal are converted on the calling thread, which costs less than handing them over
+    // and gives a terminal's user each line's record at once; off, every block goes to a thread.
     ParallelConversion(Format format, unsigned threads, std::size_t line_capacity,
                        bool small_inputs_inline = true);
     ParallelConversion(const ParallelConversion&) = delete;
@@ -40,13 +42,9 @@ class ParallelConversion {
 
     // One input, written to out and err before it returns. Lines are numbered from 1.
     // records_before: records were written before, which text output separates. source: as
-    // Converter::set_source. regular_file: in_fd is a regular file, which never keeps a read
-    // waiting (the caller has asked already).
-    ParallelResult convert(int in_fd, bool regular_file, OutputBuffer& out, OutputBuffer& err,
-                           bool records_before, std::string_view source = {});
-
-    // Whether fd is a regular file.
-    [[nodiscard]] static bool is_regular_file(int fd);
+    // Converter::set_source.
+    ParallelResult convert(int in_fd, OutputBuffer& out, OutputBuffer& err, bool records_before,
+                           std::string_view source = {});
 
     struct Pool;
 
