@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +24,16 @@
 #include <vector>
 
 namespace {
+
+// One message on standard error, in one write. (No iostreams: setting them up for the one
+// message a run may have costs more than a run of --version takes.)
+void complain(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    (void)esn::write_all(STDERR_FILENO, text);
+}
 
 bool display_available() {
     const char* x11 = std::getenv("DISPLAY");
@@ -69,7 +79,7 @@ int print_or_fail(std::string_view program, std::string_view what, std::string_v
     if (esn::write_all(STDOUT_FILENO, text)) {
         return 0;
     }
-    std::cerr << program << ": cannot write the " << what << ": " << std::strerror(errno) << '\n';
+    complain({program, ": cannot write the ", what, ": ", std::strerror(errno), "\n"});
     return 1;
 }
 
@@ -85,8 +95,8 @@ int main(int argc, char** argv) {
     case app::Options::Action::version:
         return print_or_fail(program, "version", parvonite::version_notice(program));
     case app::Options::Action::usage_error:
-        std::cerr << program << ": " << options.error << "\nTry '" << program
-                  << " --help' for more information.\n";
+        complain(
+            {program, ": ", options.error, "\nTry '", program, " --help' for more information.\n"});
         return 2;
     case app::Options::Action::run:
         break;
@@ -100,8 +110,7 @@ int main(int argc, char** argv) {
         if (!console::open_regular_file(*options.messages, reason)) {
             std::string name;
             esn::append_shown(name, *options.messages); // as the terminal can show it
-            std::cerr << program << ": cannot read the message file '" << name << "': " << reason
-                      << '\n';
+            complain({program, ": cannot read the message file '", name, "': ", reason, "\n"});
             return 1;
         }
         message_files.push_back(*options.messages);
@@ -113,10 +122,9 @@ int main(int argc, char** argv) {
     // Said at once, before any backend is tried.
     if (options.backend == app::Backend::automatic && !display_available() &&
         !terminal_available()) {
-        std::cerr << program
-                  << ": no display and no terminal to show the form on (DISPLAY and "
-                     "WAYLAND_DISPLAY are not set, and standard input or output is not a "
-                     "terminal)\n";
+        complain({program, ": no display and no terminal to show the form on (DISPLAY and "
+                           "WAYLAND_DISPLAY are not set, and standard input or output is not a "
+                           "terminal)\n"});
         return 1;
     }
 
@@ -127,7 +135,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<console::ModelConsole> con = open_console(options.backend, sound, sound, error);
     if (!con) {
-        std::cerr << program << ": " << error << '\n';
+        complain({program, ": ", error, "\n"});
         return 1;
     }
     sound.start_opening([]() -> std::unique_ptr<console::SoundDevice> {

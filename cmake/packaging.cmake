@@ -88,6 +88,10 @@ endforeach()
 
 # The Debian packages. Each one's Depends comes from the libraries its programs link
 # (dpkg-shlibdeps, from dpkg-dev): esnconv needs libcrypto, not SDL, ncurses or the sound.
+# libcrypto is loaded when a digest is first needed, not linked, so its package is added to
+# esnconv's and the library's by cmake/library_depends.cmake, from the file found here.
+find_package(OpenSSL REQUIRED)
+file(REAL_PATH "${OPENSSL_CRYPTO_LIBRARY}" CPACK_PARVONITE_CRYPTO_LIBRARY)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parvonite)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

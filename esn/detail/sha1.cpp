@@ -10,7 +10,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <dlfcn.h>
+#include <openssl/opensslv.h>
 #include <openssl/sha.h>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +24,52 @@
 namespace esn::detail {
 
 namespace {
+
+// libcrypto is loaded at the first digest rather than at the program's start: most runs of a
+// list converter meet no MEID, and loading and relocating libcrypto takes half a millisecond,
+// longer than converting a hundred thousand ESNs.
+struct Crypto {
+    decltype(&SHA1_Transform) transform;
+    decltype(&SHA1_Init) init;
+    decltype(&SHA1_Update) update;
+    decltype(&SHA1_Final) final;
+};
+
+#define ESN_TEXT_OF(x) #x
+#define ESN_TEXT(x) ESN_TEXT_OF(x)
+// The name the library is linked by, for the version of the headers built against.
+constexpr const char* crypto_library = "libcrypto.so." ESN_TEXT(OPENSSL_SHLIB_VERSION);
+#undef ESN_TEXT
+#undef ESN_TEXT_OF
+
+Crypto load_crypto() {
+    // Kept for the life of the process, as a library linked in is.
+    void* library = ::dlopen(crypto_library, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        throw std::runtime_error(std::string("cannot load the SHA-1 library: ") + ::dlerror());
+    }
+    const auto find = [&](auto& function, const char* name) {
+        void* address = ::dlsym(library, name);
+        if (address == nullptr) {
+            throw std::runtime_error(std::string("the SHA-1 library ") + crypto_library +
+                                     " has no " + name);
+        }
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
+    };
+    Crypto crypto{};
+    find(crypto.transform, "SHA1_Transform");
+    find(crypto.init, "SHA1_Init");
+    find(crypto.update, "SHA1_Update");
+    find(crypto.final, "SHA1_Final");
+    return crypto;
+}
+
+// Loaded once for every thread: the functions of a library that stays loaded, which no one
+// changes.
+const Crypto& crypto() {
+    static const Crypto loaded = load_crypto();
+    return loaded;
+}
 
 // A short message is padded into its one block here and handed to the block function, which
 // spares SHA1_Update's buffering and SHA1_Final's padding and wiping: for a pseudo-ESN's 7 bytes
@@ -72,7 +123,7 @@ std::array<std::uint32_t, 5> hash_block(const unsigned char* block) {
                   offsetof(SHA_CTX, h4) == 16);
     std::memcpy(&context, initial, 16);
     context.h4 = initial[4];
-    SHA1_Transform(&context, block);
+    crypto().transform(&context, block);
     return {context.h0, context.h1, context.h2, context.h3, context.h4};
 }
 
@@ -112,9 +163,10 @@ std::array<std::uint8_t, 20> sha1(std::span<const std::uint8_t> data) {
     }
     std::array<std::uint8_t, 20> digest{};
     SHA_CTX context;
-    SHA1_Init(&context);
-    SHA1_Update(&context, data.data(), data.size());
-    SHA1_Final(digest.data(), &context);
+    const Crypto& functions = crypto();
+    functions.init(&context);
+    functions.update(&context, data.data(), data.size());
+    functions.final(digest.data(), &context);
     return digest;
 }
 

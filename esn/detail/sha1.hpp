@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SHA-1 from OpenSSL's libcrypto, kept behind these functions so that the rest of esn/ sees no
-// OpenSSL header.
+// OpenSSL header. libcrypto is loaded at the first call; one that cannot load it throws
+// std::runtime_error, which says why.
 
 #include <array>
 #include <cstddef>

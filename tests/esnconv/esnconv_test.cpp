@@ -282,6 +282,23 @@ TEST(Esnconv, HelpAndVersion) {
     }
 }
 
+// libcrypto, for the pseudo-ESN of an MEID (or of an IMEI's), is loaded when a digest is first
+// needed: a run that meets only ESNs does without it.
+TEST(Esnconv, LoadsLibcryptoOnlyForAPseudoEsn) {
+    const auto loads_libcrypto = [](std::vector<std::string> args) {
+        args.insert(args.begin(), ESNCONV_PATH);
+        const CommandResult result =
+            test_support::run_command(args, {.env = {{"LD_DEBUG", "libs"}}});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return result.err.find("libcrypto") != std::string::npos;
+    };
+    EXPECT_FALSE(loads_libcrypto({"--version"}));
+    EXPECT_FALSE(loads_libcrypto(
+        {"--format", "csv", "82BC614E", "130/12345678", "14/05/06/33468", "13012345678"}));
+    EXPECT_TRUE(loads_libcrypto({"--format", "csv", "82BC614E", "A10000009296F2"}));
+    EXPECT_TRUE(loads_libcrypto({"490154203237518"}));
+}
+
 TEST(Esnconv, ControlCharactersAreEscapedOnStandardError) {
     const CommandResult result = esnconv({}, "82\x1B[2J\x7F\"\\\n");
     EXPECT_EQ(result.exit_code, 1);
