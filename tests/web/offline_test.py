@@ -59,6 +59,14 @@ const done = arguments[arguments.length - 1];
   return null;
 })().then(done, (e) => done(String(e)));
 """
+# What the form page asked for, and the Link header of the page as the worker answers it.
+EARLY_FILES = """
+const done = arguments[arguments.length - 1];
+const asked = performance.getEntriesByType('resource')
+  .map((e) => new URL(e.name).pathname.split('/').pop());
+fetch(location.href).then((r) => done({link: r.headers.get('Link'), asked}),
+                          (e) => done(String(e)));
+"""
 UPDATE = """
 const done = arguments[arguments.length - 1];
 navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => done(null),
@@ -144,6 +152,17 @@ class OfflineSite(browser.BrowserTest):
         for path in [*changes, "service-worker.js"]:
             os.utime(os.path.join(self.site, path), (later, later))
 
+    def assert_early_files_taken(self):
+        """The form page as the worker keeps it names the files it needs first in a Link header,
+        which the browser asks for before the page is parsed: each is a file of the site, and the
+        page took that early answer (one request each, none asked for again)."""
+        files = self.driver.execute_async_script(EARLY_FILES)
+        named = re.findall(r"<([^>]+)>; rel=preload", files["link"] or "")
+        self.assertTrue(named, files)
+        for name in named:
+            self.assertTrue(os.path.isfile(os.path.join(self.site, name)), name)
+            self.assertEqual(files["asked"].count(name), 1, (name, files))
+
     def check_offline_after_one_visit(self, first, other):
         form_first = first == "index.html"
         self.open(first)
@@ -155,12 +174,14 @@ class OfflineSite(browser.BrowserTest):
             self.wait_running(first)
             self.assertTrue(self.worker()["controlled"])
             self.assert_form_files_asked_at_once()  # through the worker
+            self.assert_early_files_taken()
         self.set_offline(True)
         self.driver.refresh()
         self.wait_running(first)
         self.assertTrue(self.worker()["controlled"])
         if form_first:
             self.assert_form_files_asked_at_once()  # of the worker alone
+            self.assert_early_files_taken()
         if first == "convert.html":
             self.convert_one()
         self.open(other)

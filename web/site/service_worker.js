@@ -28,6 +28,17 @@ const MESSAGES_WAIT_KEPT_MS = 500;
 const MESSAGES_WAIT_NONE_MS = 2000;
 // An install waits longer, as no page waits for it; without the file it installs all the same.
 const MESSAGES_WAIT_INSTALL_MS = 10000;
+// The files the form page needs before it can draw, named in a Link header of the page as kept:
+// the browser asks for them as soon as the page's answer is in, some milliseconds before it has
+// parsed the page's own preload links (which serve a load that no worker answers). Each is asked
+// for as the page asks for it (a style, a script, a fetch without credentials), so that the page
+// takes the early answer and never asks again.
+const EARLY = new Map([['index.html', [
+  '<page.css>; rel=preload; as=style',
+  '<page.js>; rel=preload; as=script',
+  '<parvonite.js>; rel=preload; as=script',
+  '<parvonite.wasm>; rel=preload; as=fetch; crossorigin'
+].join(', ')]]);
 
 function urlOf(path) {
   return new URL(path, SCOPE).href;
@@ -51,6 +62,9 @@ async function keep(cache, path, digest) {
   // hand a page of the new version a file that a page of the old one loaded.
   const headers = new Headers(response.headers);
   headers.set('Cache-Control', 'no-cache');
+  if (EARLY.has(path)) {
+    headers.append('Link', EARLY.get(path));
+  }
   await cache.put(urlOf(path), new Response(body, {
     status: response.status, statusText: response.statusText, headers }));
 }
