@@ -17,17 +17,18 @@ import browser  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-# Runs in each page before its own scripts: the paste event's time stamp, and the time of the
-# first task after the frame that shows the result (counts on the identifier page, with the
-# table's first rows, the text on the bare one), and after the frame that shows the whole table
-# (the identifier page's table is busy while its later rows come in), all on the page's
-# performance.now() clock.
+# Runs in each page before its own scripts: the paste event's time stamp, the time of its input
+# event (the browser's own paste into the text area done), and the time of the first task after
+# the frame that shows the result (counts on the identifier page, with the table's first rows,
+# the text on the bare one), and after the frame that shows the whole table (the identifier
+# page's table is busy while its later rows come in), all on the page's performance.now() clock.
 PROBE = """
-window.__paste = {start: null, end: null, whole: null};
+window.__paste = {start: null, input: null, end: null, whole: null};
 const afterNextFrame = (key) => requestAnimationFrame(() => setTimeout(() => {
   window.__paste[key] = performance.now();
 }));
 document.addEventListener('paste', event => { window.__paste.start = event.timeStamp; }, true);
+document.addEventListener('input', () => { window.__paste.input ??= performance.now(); }, true);
 document.addEventListener('DOMContentLoaded', () => {
   const counts = document.getElementById('counts');
   const results = document.getElementById('results');
@@ -78,6 +79,8 @@ def paste(driver, text):
 
 
 def measure(driver, url, text):
+    """One paste into a newly loaded page: ms from the paste event to its input event, to the
+    result shown and to the whole table shown."""
     driver.get(url)
     if url.endswith("convert.html"):
         counts = driver.find_element(By.ID, "counts")
@@ -87,8 +90,55 @@ def measure(driver, url, text):
     while True:
         result = driver.execute_script("return window.__paste;")
         if result["end"] is not None and result["whole"] is not None:
-            return result["end"] - result["start"], result["whole"] - result["start"]
+            return {key: result[key] - result["start"] for key in ("input", "end", "whole")}
         time.sleep(0.02)
+
+
+def runs_in_turn(driver, urls, text, counted, uncounted):
+    """Each page's runs, the pages in turn and in the other order every other round (A B, B A,
+    ...), so that neither always comes first; the first rounds only warm the browser up (its first
+    pastes are the slowest, whichever page has them) and are returned apart."""
+    names = list(urls)
+    rounds = []
+    for round_ in range(uncounted + counted):
+        order = names if round_ % 2 == 0 else names[::-1]
+        rounds.append({name: measure(driver, urls[name], text) for name in order})
+    return rounds[uncounted:], rounds[:uncounted]
+
+
+def spread(values):
+    """The median and the quartiles."""
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    low, median, high = statistics.quantiles(values, n=4, method="inclusive")
+    return median, low, high
+
+
+def report(lines_pasted, window, counted, uncounted, loads):
+    runs = len(counted)
+    print(f"{lines_pasted} lines pasted, {runs} runs of each page, the pages in turn, after "
+          f"{len(uncounted)} of each not counted, in the page's own clock, a window of {window} "
+          f"(load average {loads[0]:.1f} at the start, {loads[1]:.1f} at the end):")
+    print("  in ms              median  quartiles    input event  all runs")
+    rows = (("bare text area", "bare", "end", ""),
+            ("identifier page", "page", "end", " (the counts and the table's first rows shown)"),
+            ("whole table", "page", "whole", " (all of the table's rows shown)"))
+    for label, page, key, note in rows:
+        median, low, high = spread([run[page][key] for run in counted])
+        # The browser's own paste into the text area, the same work on both pages.
+        paste_done = ("" if key == "whole" else
+                      f"{statistics.median(run[page]['input'] for run in counted):.0f}")
+        print(f"  {label + ':':17s} {median:6.0f}  {low:5.0f}-{high:<5.0f}  {paste_done:>9s}"
+              f"    {sorted(round(run[page][key]) for run in counted)}{note}")
+    bare = statistics.median(run["bare"]["end"] for run in counted)
+    for label, key in (("page / bare", "end"), ("whole table / bare", "whole")):
+        median = statistics.median(run["page"][key] for run in counted)
+        pair, low, high = spread([run["page"][key] / run["bare"]["end"] for run in counted])
+        print(f"  ratio {label}: {median / bare:.2f} (of the runs side by side: median "
+              f"{pair:.2f}, quartiles {low:.2f}-{high:.2f})")
+    if uncounted:
+        print("  not counted:", ", ".join(
+            f"{page} {[round(run[page]['end']) for run in uncounted]}" for page in ("bare", "page")))
 
 
 def phone_picture(driver, url, path):
@@ -113,19 +163,28 @@ def phone_picture(driver, url, path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("-n", type=int, default=100000, help="lines pasted")
-    parser.add_argument("-r", type=int, default=5, help="runs of each page")
+    parser.add_argument("-r", type=int, default=11, help="runs of each page, counted")
+    parser.add_argument("-w", type=int, default=2,
+                        help="runs of each page before those, not counted (default 2)")
+    parser.add_argument("--window", default="1400x900",
+                        help="the browser's window, WIDTHxHEIGHT in CSS pixels (default 1400x900)")
     parser.add_argument("--screenshot", help="also write a picture of the page here")
     parser.add_argument("--phone-screenshot",
                         help="and one of the page on a 360 x 740 phone (2 device pixels to one)")
     parser.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web", "site"))
     args = parser.parse_args()
+    if args.r < 1 or args.w < 0 or args.n < 1:
+        parser.error("-n and -r take a number from 1, -w from 0")
+    width, _, height = args.window.partition("x")
+    if not (width.isdigit() and height.isdigit() and int(width) >= 360 and int(height) >= 360):
+        parser.error(f"--window {args.window}: WIDTHxHEIGHT, each at least 360, such as 1400x900")
     if not os.path.isfile(os.path.join(args.site, "convert.html")):
         sys.exit(f"{args.site}/convert.html missing: cmake --preset web && "
                  "cmake --build --preset web")
     text = lines(args.n)
     with browser.serve(args.site) as (site_url, _), browser.serve(HERE) as (bare_url, _), \
             tempfile.TemporaryDirectory() as profile:
-        driver = browser.start_chromium(profile, width=1400, height=900)
+        driver = browser.start_chromium(profile, width=int(width), height=int(height))
         try:
             driver.set_script_timeout(120)
             for origin in (site_url, bare_url):
@@ -133,23 +192,11 @@ def main():
                     "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"],
                     "origin": origin.rstrip("/")})
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
-            times = {"bare": [], "page": [], "whole": []}
-            for _ in range(args.r):
-                times["bare"].append(measure(driver, bare_url + "bare.html", text)[0])
-                shown, whole = measure(driver, site_url + "convert.html", text)
-                times["page"].append(shown)
-                times["whole"].append(whole)
-            bare = statistics.median(times["bare"])
-            page = statistics.median(times["page"])
-            whole = statistics.median(times["whole"])
-            print(f"{args.n} lines pasted, median of {args.r} runs, in the page's own clock "
-                  f"(load average {os.getloadavg()[0]:.1f}):")
-            print(f"  bare text area:   {bare:8.0f} ms  {sorted(round(t) for t in times['bare'])}")
-            print(f"  identifier page:  {page:8.0f} ms  {sorted(round(t) for t in times['page'])}"
-                  " (paste to the counts and the table's first rows shown)")
-            print(f"  whole table:      {whole:8.0f} ms  {sorted(round(t) for t in times['whole'])}"
-                  " (paste to all of the table's rows shown)")
-            print(f"  ratio page / bare: {page / bare:.2f}; whole table / bare: {whole / bare:.2f}")
+            load = os.getloadavg()[0]
+            counted, uncounted = runs_in_turn(
+                driver, {"bare": bare_url + "bare.html", "page": site_url + "convert.html"},
+                text, args.r, args.w)
+            report(args.n, args.window, counted, uncounted, (load, os.getloadavg()[0]))
             if args.screenshot:
                 driver.set_window_size(1800, 1100)
                 driver.get(site_url + "convert.html")
