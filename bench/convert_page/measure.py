@@ -78,9 +78,20 @@ def paste(driver, text):
     area.send_keys(Keys.CONTROL, "v")
 
 
-def measure(driver, url, text):
+def measure(driver, url, text, new_tab):
     """One paste into a newly loaded page: ms from the paste event to its input event, to the
-    result shown and to the whole table shown."""
+    result shown and to the whole table shown. With new_tab, the page opens in a tab of its own,
+    as a reader opens it, and so in a renderer process of its own (the tab before is closed, and
+    its process with it); a page loaded in the tab of the page before shares that page's process,
+    warm in some runs and not in others, and its times spread the more."""
+    if new_tab:
+        old = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        new = driver.current_window_handle
+        driver.switch_to.window(old)
+        driver.close()
+        driver.switch_to.window(new)
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
     driver.get(url)
     if url.endswith("convert.html"):
         counts = driver.find_element(By.ID, "counts")
@@ -94,15 +105,15 @@ def measure(driver, url, text):
         time.sleep(0.02)
 
 
-def runs_in_turn(driver, urls, text, counted, uncounted):
+def runs_in_turn(driver, urls, text, counted, uncounted, new_tab):
     """Each page's runs, the pages in turn and in the other order every other round (A B, B A,
-    ...), so that neither always comes first; the first rounds only warm the browser up (its first
-    pastes are the slowest, whichever page has them) and are returned apart."""
+    ...), so that neither always comes first; the first rounds only warm the browser up (in one
+    tab its first pastes are the slowest, whichever page has them) and are returned apart."""
     names = list(urls)
     rounds = []
     for round_ in range(uncounted + counted):
         order = names if round_ % 2 == 0 else names[::-1]
-        rounds.append({name: measure(driver, urls[name], text) for name in order})
+        rounds.append({name: measure(driver, urls[name], text, new_tab) for name in order})
     return rounds[uncounted:], rounds[:uncounted]
 
 
@@ -114,11 +125,12 @@ def spread(values):
     return median, low, high
 
 
-def report(lines_pasted, window, counted, uncounted, loads):
+def report(lines_pasted, window, one_tab, counted, uncounted, loads):
     runs = len(counted)
-    print(f"{lines_pasted} lines pasted, {runs} runs of each page, the pages in turn, after "
-          f"{len(uncounted)} of each not counted, in the page's own clock, a window of {window} "
-          f"(load average {loads[0]:.1f} at the start, {loads[1]:.1f} at the end):")
+    print(f"{lines_pasted} lines pasted, {runs} runs of each page, the pages in turn, "
+          f"{'all in one tab' if one_tab else 'each in a new tab'}, after {len(uncounted)} of "
+          f"each not counted, in the page's own clock, a window of {window} (load average "
+          f"{loads[0]:.1f} at the start, {loads[1]:.1f} at the end):")
     print("  in ms              median  quartiles    input event  all runs")
     rows = (("bare text area", "bare", "end", ""),
             ("identifier page", "page", "end", " (the counts and the table's first rows shown)"),
@@ -168,6 +180,8 @@ def main():
                         help="runs of each page before those, not counted (default 2)")
     parser.add_argument("--window", default="1400x900",
                         help="the browser's window, WIDTHxHEIGHT in CSS pixels (default 1400x900)")
+    parser.add_argument("--one-tab", action="store_true",
+                        help="every run in the one tab, rather than each in a tab of its own")
     parser.add_argument("--screenshot", help="also write a picture of the page here")
     parser.add_argument("--phone-screenshot",
                         help="and one of the page on a 360 x 740 phone (2 device pixels to one)")
@@ -195,8 +209,9 @@ def main():
             load = os.getloadavg()[0]
             counted, uncounted = runs_in_turn(
                 driver, {"bare": bare_url + "bare.html", "page": site_url + "convert.html"},
-                text, args.r, args.w)
-            report(args.n, args.window, counted, uncounted, (load, os.getloadavg()[0]))
+                text, args.r, args.w, not args.one_tab)
+            report(args.n, args.window, args.one_tab, counted, uncounted,
+                   (load, os.getloadavg()[0]))
             if args.screenshot:
                 driver.set_window_size(1800, 1100)
                 driver.get(site_url + "convert.html")
