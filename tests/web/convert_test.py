@@ -251,6 +251,18 @@ class ConvertPage(browser.BrowserTest):
                 self.assertEqual(shown.is_displayed(), bool(note))
                 self.assertIn(note, shown.text)
 
+    def test_the_text_area_keeps_its_width_when_the_results_make_the_page_scroll(self):
+        # A narrower text area lays a large paste's lines out all over again: the scroll bar that
+        # comes with the results must not take its room from the page.
+        geometry = """const page = document.documentElement;
+            return [page.scrollHeight > page.clientHeight,
+                    document.getElementById('identifiers').getBoundingClientRect().width];"""
+        scrolls, width = self.driver.execute_script(geometry)
+        self.assertFalse(scrolls, "the page without results should fit in the test's window")
+        self.set_text("82BC614E\n" * 200)
+        self.wait_counts("200 lines converted, 0 lines did not.")
+        self.assertEqual(self.driver.execute_script(geometry), [True, width])
+
     def test_a_result_is_announced_once(self):
         # The counts are a live region: a conversion whose counts are those already shown (a
         # blank line added) must not change it, which a screen reader would read out again.
