@@ -82,7 +82,7 @@ def measure(driver, url, text, new_tab):
     """One paste into a newly loaded page: ms from the paste event to its input event, to the
     result shown and to the whole table shown. With new_tab, the page opens in a tab of its own,
     as a reader opens it, and so in a renderer process of its own (the tab before is closed, and
-    its process with it); a page loaded in the tab of the page before shares that page's process,
+    its process ends); a page loaded in the tab of the page before shares that page's process,
     warm in some runs and not in others, and its times spread the more."""
     if new_tab:
         old = driver.current_window_handle
