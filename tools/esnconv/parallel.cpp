@@ -484,23 +484,22 @@ ParallelResult ParallelConversion::convert(int in_fd, OutputBuffer& out, OutputB
 
     while (true) {
         std::size_t slot = 0;
-        if (!handed_over) {
-            // No block of this input is with the threads, and every one of the inputs before is
-            // written (this thread saw so under the lock): the blocks are this thread's alone
-            // until it hands one over, and the lock is not needed to take one.
-            slot = pool.free_blocks.back();
-            pool.free_blocks.pop_back();
-            pool.slot_of[pool.submitted % blocks.size()] = slot;
-        } else {
-            std::unique_lock lock(pool.mutex);
-            const std::size_t in_flight = std::clamp(
-                held_budget / (pool.largest_block > 0 ? pool.largest_block : first_block_guess),
-                std::size_t{2}, blocks.size());
-            if (pool.submitted - pool.finished >= in_flight) {
-                // Woken when a quarter are written, not for every block.
-                lock.unlock();
-                pool.wait_for_room(in_flight - std::max<std::size_t>(1, in_flight / 4));
+        {
+            // Until a block of this input is handed over, none is with the threads and every one
+            // of the inputs before is written (this thread saw so under the lock): the blocks are
+            // this thread's alone, and the lock is not needed to take one.
+            std::unique_lock lock(pool.mutex, std::defer_lock);
+            if (handed_over) {
                 lock.lock();
+                const std::size_t in_flight = std::clamp(
+                    held_budget / (pool.largest_block > 0 ? pool.largest_block : first_block_guess),
+                    std::size_t{2}, blocks.size());
+                if (pool.submitted - pool.finished >= in_flight) {
+                    // Woken when a quarter are written, not for every block.
+                    lock.unlock();
+                    pool.wait_for_room(in_flight - std::max<std::size_t>(1, in_flight / 4));
+                    lock.lock();
+                }
             }
             slot = pool.free_blocks.back();
             pool.free_blocks.pop_back();
