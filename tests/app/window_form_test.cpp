@@ -6,6 +6,7 @@
 
 #include "app/form.hpp"
 #include "app/version.hpp"
+#include "console/detail/square_wave.hpp"
 #include "console/headless_console.hpp"
 #include "console/pulse_server.hpp"
 #include "console/sdl/sdl_audio.hpp"
@@ -410,16 +411,18 @@ TEST(ProgramWithSoundServer, SoundsOnTheServerAndCorksTheStreamWhileIdle) {
 }
 
 // Without a sound server, the tones go straight to ALSA's default PCM; SDL's device is not
-// opened. Here that PCM is ALSA's pulse plugin on the
-// private server, named by an ALSA configuration of the test's own, while libpulse itself finds
-// no server.
+// opened. Here that PCM is the tests' recording PCM, a card that records what it plays (named
+// by an ALSA configuration of the test's own), while libpulse itself finds no server. Its clock
+// waits for a writer that the machine holds up, as a real-time sink's does not: what it records
+// is what the program wrote, on a loaded machine too.
 TEST(ProgramWithAlsa, SoundsOnTheDefaultPcmWithoutASoundServer) {
     const TempDir dir;
-    PulseServer server(dir.path());
-    ASSERT_TRUE(server.ok()) << "the sound server did not start: " << server.log();
+    const auto played = dir / "played";
+    const auto events = dir / "events";
     const auto config = dir / "asound.conf";
-    std::ofstream(config) << "</usr/share/alsa/alsa.conf>\n"
-                          << "pcm.!default { type pulse server \"" << server.address() << "\" }\n";
+    std::ofstream(config) << "pcm_type.recording { lib \"" PARVONITE_RECORDING_PCM "\" }\n"
+                          << "pcm.!default { type recording played \"" << played.string()
+                          << "\" events \"" << events.string() << "\" }\n";
     ProgramOnTerminal program(PARVONITE_PROGRAM,
                               {{"DISPLAY", ""},
                                {"WAYLAND_DISPLAY", ""},
@@ -430,17 +433,42 @@ TEST(ProgramWithAlsa, SoundsOnTheDefaultPcmWithoutASoundServer) {
                               dir.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for("Parvonite", wait_limit)) << program.output();
+    // The last line of the PCM's events once it has started and stopped again: the tone has
+    // played whole, or been cut.
+    const auto stopped_after_a_start = [&] {
+        std::ifstream in(events);
+        bool started = false;
+        std::string stop;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("start ")) {
+                started = true;
+                stop.clear();
+            } else if (started && line.starts_with("stop ")) {
+                stop = line;
+            }
+        }
+        return stop;
+    };
     // The PCM opens beside the drawing of the form, and a key before that sounds nowhere: keys
     // until one is heard.
-    std::vector<console::testing::MeasuredTone> found;
+    std::string stop;
     const auto until = std::chrono::steady_clock::now() + wait_limit;
-    while (found.empty() && std::chrono::steady_clock::now() < until) {
+    while (stop.empty() && std::chrono::steady_clock::now() < until) {
         program.type("5");
-        found = server.wait_for_tones(1, milliseconds(1000));
+        const auto key_until = std::chrono::steady_clock::now() + milliseconds(1000);
+        while ((stop = stopped_after_a_start()).empty() &&
+               std::chrono::steady_clock::now() < key_until) {
+            std::this_thread::sleep_for(milliseconds(20));
+        }
     }
-    ASSERT_EQ(found.size(), 1U) << console::testing::describe(found, PulseServer::rate_hz);
+    ASSERT_FALSE(stop.empty()) << "the PCM never played and stopped";
+    EXPECT_TRUE(stop.ends_with(" 0")) << "the stop discarded frames still to play: " << stop;
+    const int rate_hz = console::RestingDevice::rate_hz; // the PCM is opened at it
+    const auto found =
+        console::testing::find_tones(console::testing::read_samples(played), rate_hz);
+    ASSERT_EQ(found.size(), 1U) << console::testing::describe(found, rate_hz);
     EXPECT_NEAR(found[0].freq_hz, 875, 9);
-    EXPECT_NEAR(1000.0 * static_cast<double>(found[0].length) / PulseServer::rate_hz, 27.5, 0.1);
+    EXPECT_NEAR(1000.0 * static_cast<double>(found[0].length) / rate_hz, 27.5, 0.1);
     program.type("\x1b");
     EXPECT_EQ(program.wait(wait_limit), 0) << program.output();
     EXPECT_FALSE(std::filesystem::exists(dir / "sdl.raw")) << "SDL's device was opened too";
