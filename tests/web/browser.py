@@ -10,6 +10,7 @@ import contextlib
 import functools
 import http.server
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -191,12 +192,31 @@ def form_when(condition):
             f"return t !== undefined && ({condition});")
 
 
-# The form page's program files as this load's resource timing lists them, [name, initiator, start
-# in ms], with when the program's console started (ms): what was asked for before the program ran.
+# A name that carries a digest of the file's bytes (page.0123456789abcdef.js), as the build names
+# the form page's scripts: groups 1 and 2 make the name without it.
+VERSIONED = re.compile(r"^(.*)\.[0-9a-f]{16}(\.[a-z]+)$")
+
+
+def site_file(site_dir, name):
+    """The path in site_dir of the file that the build names name, versioned or not."""
+    stem, ext = os.path.splitext(name)
+    found = [other for other in os.listdir(site_dir)
+             if (match := VERSIONED.match(other)) and match.group(1, 2) == (stem, ext)]
+    if found:
+        assert len(found) == 1, found
+        return os.path.join(site_dir, found[0])
+    return os.path.join(site_dir, name)
+
+
+# The form page's program files as this load's resource timing lists them, [name without its
+# digest, initiator, start in ms], with when the program's console started (ms): what was asked
+# for before the program ran.
 FORM_FILES = """
 const ours = ['parvonite.js', 'parvonite.wasm', 'kesmit'];
 return {entries: performance.getEntriesByType('resource')
-          .map((e) => [new URL(e.name).pathname.split('/').pop(), e.initiatorType, e.startTime])
+          .map((e) => [new URL(e.name).pathname.split('/').pop()
+                         .replace(/\\.[0-9a-f]{16}(\\.[a-z]+)$/, '$1'),
+                       e.initiatorType, e.startTime])
           .filter(([name]) => ours.includes(name)),
         started: Module.webTest.startedAt * 1000};
 """

@@ -3,13 +3,15 @@
 """The site as an installed app in headless Chromium: after one visit both pages reload and run
 with the network cut off; the message file comes from the network first, within a short time
 limit, and is kept only when it is one; a rebuilt site is taken whole on a later load, through
-the page's notice, and a half-uploaded one not at all; copies on one origin keep their own
+the page's notice, and a half-uploaded one not at all; the form page's versioned scripts are kept
+as the host sent them, and a new version's page runs its own; copies on one origin keep their own
 versions; Chromium finds the site installable; and both pages run under the policy that the
 hosting guide gives hosts as a header.
 
 Each test serves a copy of the site, which it may rebuild: the service worker is written again
 by the build's own script. Usage: offline_test.py SITE_DIR WORKER_SCRIPT WORKER_TEMPLATE HOSTING_GUIDE"""
 
+import hashlib
 import json
 import os
 import re
@@ -71,6 +73,24 @@ UPDATE = """
 const done = arguments[arguments.length - 1];
 navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => done(null),
                                                                        (e) => done(String(e)));
+"""
+# How the site's cache holds each of the files named, by name: the type of the answer ('basic' for
+# the network's own, 'default' for one the worker made) and its Cache-Control header.
+KEPT_AS = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const kept = {};
+  for (const name of await caches.keys()) {
+    const cache = await caches.open(name);
+    for (const file of arguments[0]) {
+      const answer = await cache.match(new URL(file, location.href).href);
+      if (answer) {
+        kept[file] = [answer.type, answer.headers.get('Cache-Control')];
+      }
+    }
+  }
+  return kept;
+})().then(done, (e) => done(String(e)));
 """
 # What the rebuilt site changes, in two files that the page reads at once.
 BUILD_MARK = """
@@ -151,6 +171,22 @@ class OfflineSite(browser.BrowserTest):
         later = time.time() + 5
         for path in [*changes, "service-worker.js"]:
             os.utime(os.path.join(self.site, path), (later, later))
+
+    def rebuild_versioned(self, name, old, new):
+        """Rebuilds the served copy with old replaced by new in the file that the build names
+        name, under the name that its new bytes give it, as the build names it."""
+        path = browser.site_file(self.site, name)
+        with open(path, encoding="utf-8") as file:
+            text = file.read()
+        self.assertIn(old, text)
+        text = text.replace(old, new, 1)
+        stem, ext = os.path.splitext(name)
+        renamed = f"{stem}.{hashlib.sha256(text.encode()).hexdigest()[:16]}{ext}"
+        with open(os.path.join(self.site, renamed), "w", encoding="utf-8") as file:
+            file.write(text)
+        os.remove(path)
+        self.rebuild({"index.html": (f'"{os.path.basename(path)}"', f'"{renamed}"')})
+        return renamed
 
     def assert_early_files_taken(self):
         """The form page as the worker keeps it names the files it needs first in a Link header,
@@ -367,6 +403,38 @@ class OfflineSite(browser.BrowserTest):
         self.open("index.html")
         self.open("convert.html")
         self.assertEqual(self.script(BUILD_MARK), ["2", "2"])
+
+    def test_a_new_version_s_form_page_runs_its_own_scripts(self):
+        # The scripts, under names of their bytes, are kept as the host sent them; every other
+        # file as one the browser must ask for again.
+        self.open("index.html")
+        self.wait_active()
+        (old_cache,) = self.driver.execute_async_script(CACHES)
+        scripts = [os.path.basename(browser.site_file(self.site, name))
+                   for name in ("page.js", "parvonite.js")]
+        self.assertNotIn("page.js", scripts)
+        kept = self.driver.execute_async_script(KEPT_AS, [*scripts, "page.css", "index.html"])
+        self.assertEqual(kept, {**{name: ["basic", None] for name in scripts},
+                                "page.css": ["default", "no-cache"],
+                                "index.html": ["default", "no-cache"]})
+        # A new version of the page's script: the page goes on running the old one (which the
+        # browser may hold in its memory cache) until a navigation hands over to the new version.
+        renamed = self.rebuild_versioned(
+            "page.js", "window.Module = {",
+            "document.documentElement.dataset.siteBuild = '2';\nwindow.Module = {")
+        self.open("index.html")
+        self.driver.execute_async_script(UPDATE)
+        self.wait_for(lambda: self.worker()["waiting"] == "installed", "the new version")
+        self.assertEqual(self.script(BUILD_MARK)[0], "")
+        self.open("index.html")
+        self.assertEqual(self.script(BUILD_MARK)[0], "2")
+        self.wait_for(lambda: old_cache not in self.driver.execute_async_script(CACHES),
+                      "the old version to go")
+        self.set_offline(True)
+        self.open("index.html")
+        self.assertEqual(self.script(BUILD_MARK)[0], "2")
+        self.assertEqual(self.driver.execute_async_script(KEPT_AS, [renamed, scripts[0]]),
+                         {renamed: ["basic", None]})
 
     def test_other_caches_on_the_origin_survive_a_new_version(self):
         # Another program's cache on the same origin, and one of a copy of the site in another

@@ -15,7 +15,6 @@ Usage: page_test.py TEST_SITE_DIR SCREENSHOT_TOOL PUBLISHED_SITE_DIR (run by CTe
 /usr/bin/python3)."""
 
 import base64
-import filecmp
 import os
 import shutil
 import subprocess
@@ -458,15 +457,32 @@ class PageTest(browser.BrowserTest):
 
     def test_the_published_site_has_no_test_interface(self):
         published = self.tools["published_site"]
-        # The same files, but for the program's script and the worker that lists the files.
-        tested = {os.path.relpath(os.path.join(folder, name), self.site_dir)
-                  for folder, _, names in os.walk(self.site_dir) for name in names}
-        shipped = {os.path.relpath(os.path.join(folder, name), published)
-                   for folder, _, names in os.walk(published) for name in names}
-        self.assertEqual(shipped, tested)
-        _, differ, errors = filecmp.cmpfiles(published, self.site_dir, sorted(shipped),
-                                             shallow=False)
-        self.assertEqual((sorted(differ), errors), (["parvonite.js", "service-worker.js"], []))
+
+        def files(site):
+            """{name without its digest: path} of every file of site."""
+            found = {}
+            for folder, _, names in os.walk(site):
+                for name in names:
+                    path = os.path.relpath(os.path.join(folder, name), site)
+                    found[browser.VERSIONED.sub(r"\1\2", path)] = path
+            return found
+
+        # The same files, but for the program's script (and so its name in the page) and the
+        # worker that lists the files.
+        tested, shipped = files(self.site_dir), files(published)
+        self.assertEqual(shipped.keys(), tested.keys())
+        differ = []
+        for name in sorted(shipped):
+            with open(os.path.join(published, shipped[name]), "rb") as one, \
+                    open(os.path.join(self.site_dir, tested[name]), "rb") as other:
+                if one.read() != other.read():
+                    differ.append(name)
+        self.assertEqual(differ, ["index.html", "parvonite.js", "service-worker.js"])
+        self.assertNotEqual(shipped["parvonite.js"], tested["parvonite.js"])
+        with open(os.path.join(published, "index.html"), encoding="utf-8") as one, \
+                open(os.path.join(self.site_dir, "index.html"), encoding="utf-8") as other:
+            self.assertEqual(one.read().replace(shipped["parvonite.js"], tested["parvonite.js"]),
+                             other.read())
         # It runs without it, and takes keys.
         with browser.Site(published) as host:
             self.driver.get(host.base)

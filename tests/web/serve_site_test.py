@@ -53,7 +53,7 @@ class ServeSiteTest(unittest.TestCase):
             ("", "index.html", "text/html", True),
             ("index.html", "index.html", "text/html", True),
             ("parvonite.wasm", "parvonite.wasm", "application/wasm", True),
-            ("parvonite.js", "parvonite.js", "application/javascript", True),
+            ("convert.js", "convert.js", "application/javascript", True),
             ("manifest.webmanifest", "manifest.webmanifest", "application/manifest+json", True),
             ("kesmit", "kesmit", "application/octet-stream", True),
             ("icon-192.png", "icon-192.png", "image/png", False),

@@ -28,16 +28,26 @@ const MESSAGES_WAIT_KEPT_MS = 500;
 const MESSAGES_WAIT_NONE_MS = 2000;
 // An install waits longer, as no page waits for it; without the file it installs all the same.
 const MESSAGES_WAIT_INSTALL_MS = 10000;
+// A file whose name carries a digest of its bytes (page.0123456789abcdef.js: the form page's
+// scripts, web/form/versioned_names.cmake): no other build has a file of that
+// name, so it is kept as the network answered it, which lets the browser keep the compiled code
+// of a script beside it.
+const VERSIONED = /^(.*)\.[0-9a-f]{16}(\.[a-z]+)$/;
+// The site's files by the names they have without their digest.
+const NAMES = new Map(SITE.files.map(([path]) => [path.replace(VERSIONED, '$1$2'), path]));
+function nameOf(file) {
+  return NAMES.get(file) ?? file;
+}
 // The files the form page needs before it can draw, named in a Link header of the page as kept:
 // the browser asks for them as soon as the page's answer is in, some milliseconds before it has
 // parsed the page's own preload links (which serve a load that no worker answers). Each is asked
 // for as the page asks for it (a style, a script, a fetch without credentials), so that the page
 // takes the early answer and never asks again.
 const EARLY = new Map([['index.html', [
-  '<page.css>; rel=preload; as=style',
-  '<page.js>; rel=preload; as=script',
-  '<parvonite.js>; rel=preload; as=script',
-  '<parvonite.wasm>; rel=preload; as=fetch; crossorigin'
+  `<${nameOf('page.css')}>; rel=preload; as=style`,
+  `<${nameOf('page.js')}>; rel=preload; as=script`,
+  `<${nameOf('parvonite.js')}>; rel=preload; as=script`,
+  `<${nameOf('parvonite.wasm')}>; rel=preload; as=fetch; crossorigin`
 ].join(', ')]]);
 
 function urlOf(path) {
@@ -54,12 +64,17 @@ async function keep(cache, path, digest) {
   if (!response.ok) {
     throw new Error(`${path}: HTTP ${response.status}`);
   }
+  const own = VERSIONED.test(path) ? response.clone() : null;
   const body = await response.arrayBuffer();
   if (digest !== null && hex(await crypto.subtle.digest('SHA-256', body)) !== digest) {
     throw new Error(`${path} is not the file of site version ${SITE.version}`);
   }
-  // Kept as one that the browser must ask for again each time: otherwise its memory cache may
-  // hand a page of the new version a file that a page of the old one loaded.
+  if (own !== null) {
+    await cache.put(urlOf(path), own);
+    return;
+  }
+  // Any other file is kept as one that the browser must ask for again each time: otherwise its
+  // memory cache may hand a page of the new version a file that a page of the old one loaded.
   const headers = new Headers(response.headers);
   headers.set('Cache-Control', 'no-cache');
   if (EARLY.has(path)) {
