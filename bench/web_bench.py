@@ -46,10 +46,12 @@ def wait(driver, script, timeout=20):
 
 
 def site_size(site, paths):
+    """The gzipped size of each file of site that paths name, by its name without a digest (the
+    test site's versioned scripts have other names than the published site's)."""
     sizes = {}
     for path in sorted(set(paths)):
-        name = path.lstrip("/") or "index.html"
-        with open(os.path.join(site, name), "rb") as f:
+        name = browser.VERSIONED.sub(r"\1\2", path.lstrip("/") or "index.html")
+        with open(browser.site_file(site, name), "rb") as f:
             sizes[name] = len(gzip.compress(f.read(), compresslevel=9))
     return sizes
 
