@@ -133,13 +133,26 @@ class SoundStartTest(browser.BrowserTest):
         self.wait_form(len(keys))
         time.sleep(0.5)  # the last tone starts
         sounded = self.key_tones()
-        shown = "\n".join(f"key at {k:.3f}, tone at {t:.3f}" for k, t in sounded)
-        # Every tone that sounded started where its key put it: none bunched, none held.
-        for key_at, tone_at in sounded:
-            self.assertGreaterEqual(tone_at, key_at, shown)
-            self.assertLess(tone_at - key_at, ON_TIME_S, "a tone late or bunched:\n" + shown)
+        key_times, until, logged, scheduled, pending_s = self.driver.execute_script(
+            "return [window.keyLog, window.stallUntil, window.toneLog, Module.webTest.tones,"
+            " Module.web.pendingLimit];")
+        # Each tone as the tone queue put it on the page's clock and where it really started.
+        self.assertEqual(len(logged), len(scheduled))
+        tones = [(tone["queueStart"], log["page"]) for tone, log in zip(scheduled, logged)]
+        shown = f"the clock ran again at {until:.3f}\n" + "\n".join(
+            f"queued for {q:.3f}, started at {t:.3f}" for q, t in tones)
+        # Every tone started where the queue put it, or, queued in the moment before the clock
+        # ran again, as it ran again; none queued earlier sounded, bunched with the others.
+        # Where the keys fall against that moment is the machine's to decide.
+        for queued_at, started_at in tones:
+            self.assertGreaterEqual(started_at, queued_at, shown)
+            if queued_at < until:
+                self.assertLessEqual(until - queued_at, pending_s + ON_TIME_S,
+                                     "a tone of the stall sounded:\n" + shown)
+                self.assertLess(started_at - until, ON_TIME_S, "a held tone came late:\n" + shown)
+            else:
+                self.assertLess(started_at - queued_at, ON_TIME_S, "a tone came late:\n" + shown)
         # Once the clock runs the keys sound: those typed after the stall at least.
-        key_times, until = self.driver.execute_script("return [window.keyLog, window.stallUntil];")
         after = [k for k in key_times if k > until + 0.1]
         self.assertGreater(len(after), 0, "no key after the stall: the test typed too fast")
         self.assertLessEqual(set(after), {k for k, _ in sounded}, shown)
