@@ -163,6 +163,12 @@ class Site:
 # Generous: waits bound a loaded machine's wall clock, never the pages' own timing.
 WAIT_S = 30
 
+# What a page of the site may ask the host for while offline, refused without harm: the message
+# file, which the worker asks the network for first, and the worker's own script, which the
+# browser checks for a new version a second after a navigation that the worker answered (later on
+# a loaded machine, so within a test's offline part).
+OFFLINE_ASKED = {"/kesmit", "/service-worker.js"}
+
 # A phone upright: 360 x 740 CSS pixels, 3 device pixels to the CSS pixel (BrowserTest.emulate).
 PHONE = {"width": 360, "height": 740, "deviceScaleFactor": 3, "mobile": True}
 

@@ -106,7 +106,7 @@ class FirefoxPage(unittest.TestCase):
         self.firefox.type_keys("82bc614e")
         self.firefox.wait_for(form_idle(8), "the form to take 8 keys offline")
         self.assertEqual(self.firefox.evaluate(SCREEN_ROWS), ROWS)
-        self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
+        self.assertEqual(set(self.host.refused) - browser.OFFLINE_ASKED, set())
 
 
 if __name__ == "__main__":

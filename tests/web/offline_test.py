@@ -227,7 +227,7 @@ class OfflineSite(browser.BrowserTest):
         self.driver.get(self.host.base)
         self.wait_form(0)
         # Nothing but the message file was even asked of the host, and that by the worker.
-        self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
+        self.assertEqual(set(self.host.refused) - browser.OFFLINE_ASKED, set())
         # A first install is no new version.
         self.assertFalse(self.script("return document.getElementById('new-version') !== null;"))
 

@@ -240,7 +240,7 @@ class Photos(LabelTest):
         self.open_photo(self.photo)
         self.wait_until(lambda: "photo.jpg:" in self.status(), "the photo's message")
         self.check_label_read()
-        self.assertEqual(set(self.host.refused) - {"/kesmit"}, set())
+        self.assertEqual(set(self.host.refused) - browser.OFFLINE_ASKED, set())
 
     def test_decoder_within_its_budget(self):
         """The decoder's own files, as a host would serve them compressed: at most 1 MiB."""
