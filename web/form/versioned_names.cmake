@@ -1,10 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The ESN Parvonite authors
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Writes FILES (text) into SITE under names that carry a digest of their bytes (parvonite.js
-# becomes parvonite.0123456789abcdef.js), and PAGE as SITE/<its name> naming them so. A page of one build
-# can then never ask for a script at an address that another build's script had, so the browser
-# may keep those files as long as it likes (the service worker keeps them as the network answered
-# them, and with them the compiled code that the browser stores beside a script).
+# becomes parvonite.0123456789abcdef.js), and PAGE as SITE/<its name> naming them so. A page of
+# one build can then never ask for a script at an address that another build's script had, so
+# the browser may keep those files as long as it likes (the service worker keeps them as the
+# network answered them, and with them the compiled code that the browser stores beside a
+# script).
 #
 # FILES are in order: each may name the ones before it, by their own name in quotes ('name' or
 # "name"), which is rewritten before its digest is taken. Files of earlier builds under such

@@ -29,9 +29,8 @@ const MESSAGES_WAIT_NONE_MS = 2000;
 // An install waits longer, as no page waits for it; without the file it installs all the same.
 const MESSAGES_WAIT_INSTALL_MS = 10000;
 // A file whose name carries a digest of its bytes (page.0123456789abcdef.js: the form page's
-// scripts, web/form/versioned_names.cmake): no other build has a file of that
-// name, so it is kept as the network answered it, which lets the browser keep the compiled code
-// of a script beside it.
+// scripts, web/form/versioned_names.cmake): no other build has a file of that name, so it is kept
+// as the network answered it, which lets the browser keep the compiled code of a script beside it.
 const VERSIONED = /^(.*)\.[0-9a-f]{16}(\.[a-z]+)$/;
 // The site's files by the names they have without their digest.
 const NAMES = new Map(SITE.files.map(([path]) => [path.replace(VERSIONED, '$1$2'), path]));
