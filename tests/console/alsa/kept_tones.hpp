@@ -13,17 +13,19 @@ namespace console::testing {
 
 class KeptTones final : public AudioSink {
   public:
-    explicit KeptTones(AudioSink& device) : device_(device) {}
+    explicit KeptTones(SoundDevice& device) : device_(device) {}
     void tone_queued(const Tone& tone) override {
         tones.push_back(tone);
+        handed.push_back(device_.now());
         device_.tone_queued(tone);
     }
     void stop() override { device_.stop(); }
 
     std::vector<Tone> tones;
+    std::vector<Duration> handed; // when each reached the device, on its clock
 
   private:
-    AudioSink& device_;
+    SoundDevice& device_;
 };
 
 } // namespace console::testing

@@ -7,6 +7,7 @@
 // samples, a tone queued at an edge of a run sounds whole and in order, and once all is played
 // the device rests: the PCM stopped with nothing left to play, the stream corked.
 
+#include "console/alsa/alsa_sound.hpp"
 #include "console/alsa/kept_tones.hpp"
 #include "console/alsa/resting_device_fixture.hpp"
 #include "console/detail/square_wave.hpp"
@@ -111,13 +112,21 @@ TYPED_TEST(PlayedSound, PlaysBothLevelsAtAQuarterOfFullScaleAndEveryToneToTheSam
         if (i > 0) {
             // Back to back as the queue put them; a test thread held up for longer than the
             // tones ahead (a loaded machine) has the queue leave a gap, which must then be kept.
+            // Held up so long that the tone reached the device within a buffer and a period of
+            // its start, the device may have written that start already, as the silence that
+            // fills the last period of the tone before: the tone then follows that period.
             const std::int64_t end = found[i - 1].start + found[i - 1].length;
-            if (kept.tones[i].start == kept.tones[i - 1].end()) {
-                EXPECT_EQ(found[i].start, end) << i << "\n" << all;
-            } else {
-                const std::int64_t gap = samples_in(kept.tones[i].start - kept.tones[i - 1].end());
-                EXPECT_NEAR(found[i].start - end, gap, 1) << i << "\n" << all;
-            }
+            const auto ahead =
+                milliseconds(console::AlsaSound::buffer_ms + console::AlsaSound::period_ms);
+            const std::int64_t moved =
+                kept.handed[i] > kept.tones[i].start - ahead ? this->kind_->period() - 1 : 0;
+            const std::int64_t gap =
+                kept.tones[i].start == kept.tones[i - 1].end()
+                    ? 0
+                    : samples_in(kept.tones[i].start - kept.tones[i - 1].end());
+            const std::int64_t slack = gap == 0 ? 0 : 1;
+            EXPECT_GE(found[i].start - end, gap - slack) << i << "\n" << all;
+            EXPECT_LE(found[i].start - end, std::max(gap + slack, moved)) << i << "\n" << all;
         }
     }
     EXPECT_NEAR(found.back().freq_hz, 3000, 30) << all;
