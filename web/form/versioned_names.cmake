@@ -14,6 +14,7 @@
 #
 # cmake -DSITE=dir -DPAGE=index.html "-DFILES=a.js|page.js" -P versioned_names.cmake
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/write_if_different.cmake")
 foreach(var SITE PAGE FILES)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "versioned_names.cmake needs -D${var}=...")
@@ -32,16 +33,6 @@ function(rename_references text out)
         string(REPLACE "\"${from}\"" "\"${to}\"" text "${text}")
     endforeach()
     set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-function(write_if_different path text)
-    if(EXISTS "${path}")
-        file(READ "${path}" old)
-        if(old STREQUAL text)
-            return()
-        endif()
-    endif()
-    file(WRITE "${path}" "${text}")
 endfunction()
 
 foreach(file IN LISTS FILES)

@@ -7,6 +7,7 @@
 #
 # cmake -DSITE=dir -DTEMPLATE=service_worker.js -P service_worker.cmake
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/write_if_different.cmake")
 foreach(var SITE TEMPLATE)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "service_worker.cmake needs -D${var}=...")
@@ -47,11 +48,7 @@ string(SUBSTRING "${version}" 0 16 version)
 string(REPLACE "${marker}" "const SITE = {\n  version: '${version}',\n  files: [${entries}\n  ],\n};"
     worker "${template}")
 
-if(EXISTS "${output}")
-    file(READ "${output}" old)
-    if(old STREQUAL worker)
-        return()
-    endif()
+write_if_different("${output}" "${worker}" written)
+if(written)
+    message(STATUS "Service worker of site version ${version}")
 endif()
-file(WRITE "${output}" "${worker}")
-message(STATUS "Service worker of site version ${version}")
