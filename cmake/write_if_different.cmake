@@ -6,13 +6,11 @@
 # write_if_different(path text [written]): writes text to path unless path already holds exactly
 # that; written, if named, is set in the caller's scope to whether it wrote.
 function(write_if_different path text)
-    set(wrote FALSE)
-    if(NOT EXISTS "${path}")
-        set(wrote TRUE)
-    else()
+    set(wrote TRUE)
+    if(EXISTS "${path}")
         file(READ "${path}" old)
-        if(NOT old STREQUAL text)
-            set(wrote TRUE)
+        if(old STREQUAL text)
+            set(wrote FALSE)
         endif()
     endif()
     if(wrote)

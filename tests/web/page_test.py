@@ -15,6 +15,7 @@ Usage: page_test.py TEST_SITE_DIR SCREENSHOT_TOOL PUBLISHED_SITE_DIR (run by CTe
 /usr/bin/python3)."""
 
 import base64
+import filecmp
 import os
 import shutil
 import subprocess
@@ -471,12 +472,9 @@ class PageTest(browser.BrowserTest):
         # worker that lists the files.
         tested, shipped = files(self.site_dir), files(published)
         self.assertEqual(shipped.keys(), tested.keys())
-        differ = []
-        for name in sorted(shipped):
-            with open(os.path.join(published, shipped[name]), "rb") as one, \
-                    open(os.path.join(self.site_dir, tested[name]), "rb") as other:
-                if one.read() != other.read():
-                    differ.append(name)
+        differ = [name for name in sorted(shipped)
+                  if not filecmp.cmp(os.path.join(published, shipped[name]),
+                                     os.path.join(self.site_dir, tested[name]), shallow=False)]
         self.assertEqual(differ, ["index.html", "parvonite.js", "service-worker.js"])
         self.assertNotEqual(shipped["parvonite.js"], tested["parvonite.js"])
         with open(os.path.join(published, "index.html"), encoding="utf-8") as one, \
